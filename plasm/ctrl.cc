@@ -1,0 +1,148 @@
+// Control functions, text and raw bytes.
+#include <cstdint>
+#include <string_view>
+
+#include "naplps/codes.h"
+#include "naplps/kanji.h"
+#include "plasm/plasm.h"
+
+namespace plasm {
+namespace {
+
+// The text of a string token as the handlers see it: a NUL ends it.
+std::string_view strtext(const Plasm& p) {
+  std::string_view s = p.buff;
+  return s.substr(0, s.find('\0'));
+}
+
+// Low eight bits of a value plus an offset, without signed overflow.
+int plus(std::int32_t v, int off) {
+  return static_cast<int>((static_cast<std::uint32_t>(v) + static_cast<std::uint32_t>(off)) & 0xFFu);
+}
+
+// The two parameters of NSR and APS; without both, SI takes their place.
+int params(Plasm& p, int off) {
+  int k = getsym(p);
+  if (k == sym_num) {
+    std::int32_t first = decimal_value(p.buff);
+    if ((k = getsym(p)) == sym_num) {
+      _nputc(p, plus(first, off));
+      _nputc(p, plus(decimal_value(p.buff), off));
+      return getsym(p);
+    }
+  }
+  _si(p);
+  return k;
+}
+
+// Kanji rows 9 to 15 hold no characters; they become the ideographic space.
+constexpr bool nonstandard(unsigned code) { return code > 0x2920 && code <= 0x2F7E; }
+
+}  // namespace
+
+int hexcnv(Plasm& p) {
+  for (;;) {
+    int k = getsym(p);
+    if (k == sym_str) {
+      for (char c : strtext(p)) gputc(p, static_cast<unsigned char>(c));
+    } else if (k == sym_num) {
+      gputc(p, prefixed_value(p.buff));
+    } else {
+      return k;
+    }
+  }
+}
+
+int c0set(Plasm& p, int code) {
+  _nputc(p, code);
+  return getsym(p);
+}
+
+int c1set(Plasm& p, int code) {
+  putc1set(p, code);
+  return getsym(p);
+}
+
+int si(Plasm& p, int) {
+  _si(p);
+  return getsym(p);
+}
+
+int so(Plasm& p, int) {
+  _so(p);
+  return getsym(p);
+}
+
+int nsr(Plasm& p, int) {
+  _nsr(p);
+  return params(p, naplps::nsr_offset);
+}
+
+int aps(Plasm& p, int code) {
+  _nputc(p, code);
+  return params(p, naplps::aps_offset);
+}
+
+int repeat(Plasm& p, int code) {
+  int k = getsym(p);
+  if (k != sym_num) return k;
+  putc1set(p, code);
+  _nputc(p, plus(decimal_value(p.buff), naplps::repeat_offset));
+  return getsym(p);
+}
+
+int defmacro(Plasm& p, int code) {
+  // Selecting the set in GL clears grbit, so the raw bytes go out as written.
+  gselect(p, p.cx.gset[p.cx.gl]);
+  putc1set(p, code);
+  return hexcnv(p);
+}
+
+int esc(Plasm& p, int code) {
+  gselect(p, p.cx.gset[p.cx.gl]);
+  _nputc(p, code);
+  return hexcnv(p);
+}
+
+int gsetc(Plasm& p, int) {
+  int k = getsym(p);
+  if (k != sym_num) return k;
+  gselect(p, prefixed_value(p.buff));
+  return hexcnv(p);
+}
+
+int gsetn(Plasm& p, int code) {
+  gselect(p, code);
+  return hexcnv(p);
+}
+
+int type(Plasm& p, int) {
+  int k;
+  while ((k = getsym(p)) == sym_str) {
+    std::string_view s = strtext(p);
+    for (std::size_t i = 0; i < s.size();) {
+      unsigned b = static_cast<unsigned char>(s[i]);
+      if (naplps::iskanji(static_cast<int>(b))) {
+        // A lead byte without its trail byte writes nothing.
+        if (i + 1 >= s.size()) break;
+        unsigned code = naplps::mstojis(b << 8 | static_cast<unsigned char>(s[i + 1]));
+        gselect(p, naplps::set_kanji);
+        if (!p.nonstd && nonstandard(code)) code = 0x2121;
+        gputc(p, static_cast<int>(code >> 8));
+        gputc(p, static_cast<int>(code & 0xFF));
+        i += 2;
+      } else if (b <= 0x80) {
+        gselect(p, naplps::set_primary);
+        gputc(p, static_cast<int>(b));
+        ++i;
+      } else {
+        gselect(p, naplps::set_katakana);
+        gputc(p, naplps::katakana_code(static_cast<int>(b)));
+        ++i;
+      }
+    }
+  }
+  return k;
+}
+
+}  // namespace plasm

@@ -1,0 +1,180 @@
+// plasm: assembles NAPLPS pages from a line-oriented source language.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "naplps/codeext.h"
+
+namespace plasm {
+
+/// The whole state of one assembler run. A fresh instance is a fresh run.
+struct Plasm {
+  naplps::CodeExt cx = naplps::assembler_start;  // gset, gl, gr, mvl, svl of the stream written
+  int grbit = 0;              // OR-ed into every byte gputc writes: 0, or 0x80 for a set in GR
+  bool env8bit = true;        // 8-bit environment (-8, the default); -7 clears it
+  bool wflag = false;         // -w: WAIT writes nothing
+  bool nonstd = false;        // -k: TYPE keeps kanji of the rows that hold no characters
+  int scale = 256;            // coordinate factor (-fs); a power of two from 4 to 8192
+  int cscale = 8;             // colour value factor (-fc)
+  int ascale = 16;            // colour-map address factor (-fa)
+  std::int32_t px = 0;        // current drawing point, fixed point; carries over between inputs
+  std::int32_t py = 0;
+  std::string buff;           // text of the last token, kept whole however long
+  int bc = 0;                 // pushed-back character: 0 empty, 1..255, or -1 end of input
+  int line = 1;               // source line of the token in hand
+  const char* file = "<stdin>";  // label of the current input in messages
+  std::FILE* ifp = stdin;     // current input
+  std::FILE* ofp = stdout;    // the one output
+  std::FILE* efp = stderr;    // messages
+  int err = 0;                // exit status kept for the end of the run; the last error decides
+  bool rderr = false;         // the current input failed while being read
+  std::uint64_t nout = 0;     // bytes written through _nputc with this state
+  std::uint64_t outmax = std::numeric_limits<std::uint64_t>::max();  // operand loops stop once
+                                                                      // nout reaches this
+};
+
+/// Exit statuses of a run.
+enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
+
+/// Token kinds that getsym returns and every handler hands back.
+enum Sym : int { sym_end = -1, sym_key = 0, sym_num = 1, sym_str = 2 };
+
+/// A command handler: takes its row's code, returns the kind of the first token it did not use.
+using Handler = int (*)(Plasm&, int code);
+
+// Driver.
+
+/// The command line: scans the options, opens the output, assembles every input; returns the
+/// exit status.
+int run(Plasm& p, int argc, char** argv);
+/// Writes the usage text to efp, with the current factors.
+void usage(Plasm& p);
+/// True when a factor is a power of two from 4 to 8192; otherwise writes the number error.
+bool numchk(Plasm& p, int v, const char* label);
+/// The name with its extension, from the first "." of its last component, replaced by ext.
+std::string chgext(std::string_view name, std::string_view ext);
+
+/// Assembles source as one input from p's current state and returns the bytes written.
+/// p.file labels messages, which go to p.efp; p.ifp and p.ofp are restored afterwards.
+std::string assemble(Plasm& p, std::string_view source);
+
+// Number text.
+
+/// The int as atoi reads it (blanks, one sign, decimal digits), saturating at the int32 limits.
+std::int32_t decimal_value(std::string_view s);
+/// The int as strtol with base 0 reads it (0x hexadecimal, leading 0 octal), saturating.
+std::int32_t prefixed_value(std::string_view s);
+
+// Lexer.
+
+/// Reads the next token into buff; returns -1 end, 0 keyword, 1 number, 2 string.
+int getsym(Plasm& p);
+/// The next character: the pushed-back one, else the next byte of ifp, -1 at the end.
+int _ngetc(Plasm& p);
+/// Pushes one character back, replacing what was there; 0 leaves the push-back empty.
+void unngetc(Plasm& p, int c);
+
+// Dispatcher.
+
+/// Assembles the current input (ifp, labelled file) into the output; ends it with SI.
+void conv(Plasm& p);
+/// Compares two texts with a to z taken as A to Z; negative, zero or positive.
+constexpr int _strcmpi(std::string_view a, std::string_view b) {
+  auto up = [](std::string_view s, std::size_t i) -> int {
+    if (i >= s.size()) return 0;
+    int c = static_cast<unsigned char>(s[i]);
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  };
+  for (std::size_t i = 0;; ++i) {
+    int x = up(a, i), y = up(b, i);
+    if (x != y || x == 0) return x - y;
+  }
+}
+/// One row of the keyword table.
+struct Cmd {
+  std::string_view key;  // upper case
+  Handler fn;
+  std::int8_t code;  // handed to fn
+};
+/// The comparison of the binary search: the key against a row's keyword.
+int _bcmp(std::string_view key, const Cmd& row);
+/// The row of a keyword, in any case; nullptr when it is unknown.
+const Cmd* lookup(std::string_view key);
+
+// Code-set selection and byte output.
+
+/// Writes the low eight bits of v: the one path of every byte.
+void _nputc(Plasm& p, int v);
+/// Writes the low eight bits of v OR grbit: a byte of the set last selected.
+void gputc(Plasm& p, int v);
+void _si(Plasm& p);
+void _so(Plasm& p);
+void _ls2(Plasm& p);
+void _ls3(Plasm& p);
+/// Writes NSR and resets the code extension to its state after NSR.
+void _nsr(Plasm& p);
+/// Designates set into G pos.
+void _designate(Plasm& p, int pos, int set);
+/// Makes set usable for the bytes that follow, with the fewest shifts; sets grbit.
+void gselect(Plasm& p, int set);
+/// Writes a C1 function given by its 7-bit final, in the form of the environment.
+void putc1set(Plasm& p, int final);
+/// True once the output has reached outmax.
+inline bool full(const Plasm& p) { return p.nout >= p.outmax; }
+
+// Drawing commands.
+
+/// Reads a coordinate pair; returns 1 and stores it, or the kind of the token that broke it.
+int inputxy(Plasm& p, std::int32_t& x, std::int32_t& y);
+/// Writes one coordinate pair in mvl + 1 bytes.
+void putnum(Plasm& p, std::int32_t x, std::int32_t y);
+/// Selects the PDI set and writes an opcode: how every PDI command starts.
+void opcode(Plasm& p, int code);
+/// Reads pairs and writes them as they stand until a token breaks one; returns its kind.
+int pairs(Plasm& p);
+int pdi(Plasm& p, int code);
+int polya(Plasm& p, int code);
+int recta(Plasm& p, int code);
+int sarca(Plasm& p, int code);
+int spolya(Plasm& p, int code);
+int srecta(Plasm& p, int code);
+int field(Plasm& p, int code);
+int incr(Plasm& p, int code);
+
+// Attribute and colour commands.
+
+/// Reads a token; a number is stored as a colour-map address. Returns the kind.
+int getcoladr(Plasm& p, std::int32_t& a);
+/// Writes one colour-map address in svl + 1 bytes.
+void putcoladr(Plasm& p, std::int32_t a);
+int reset(Plasm& p, int code);
+int domain(Plasm& p, int code);
+int text(Plasm& p, int code);
+int txtur(Plasm& p, int code);
+int setcol(Plasm& p, int code);
+int wait(Plasm& p, int code);
+int selcol(Plasm& p, int code);
+int blink(Plasm& p, int code);
+
+// Control, text and raw-byte commands.
+
+/// Writes raw bytes, numbers and strings, with gputc; returns the kind of what ended them.
+int hexcnv(Plasm& p);
+int c0set(Plasm& p, int code);
+int c1set(Plasm& p, int code);
+int si(Plasm& p, int code);
+int so(Plasm& p, int code);
+int nsr(Plasm& p, int code);
+int aps(Plasm& p, int code);
+int repeat(Plasm& p, int code);
+int defmacro(Plasm& p, int code);
+int esc(Plasm& p, int code);
+int gsetc(Plasm& p, int code);
+int gsetn(Plasm& p, int code);
+int type(Plasm& p, int code);
+
+}  // namespace plasm
