@@ -1,0 +1,46 @@
+# Tests that keep the documentation true to the programs.
+
+find_program(NAPLPS_GROFF groff)
+if(NOT NAPLPS_GROFF)
+  set(NAPLPS_GROFF "")
+endif()
+set(naplps_doc_pages plasm/plasm.1 unplasm/unplasm.1)
+foreach(page ${naplps_doc_pages})
+  get_filename_component(name ${page} NAME_WE)
+  add_test(NAME doc.man.${name}
+           COMMAND ${CMAKE_COMMAND} -DGROFF=${NAPLPS_GROFF} -DMACROS=man
+                   -DPAGE=${PROJECT_SOURCE_DIR}/${page} -P ${CMAKE_CURRENT_LIST_DIR}/CheckMan.cmake)
+  set_tests_properties(doc.man.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+endforeach()
+
+# The keyword table lives in the assembler's dispatcher; the reference must list all of it.
+add_test(NAME doc.keywords
+         COMMAND ${CMAKE_COMMAND} -DTABLE=${PROJECT_SOURCE_DIR}/plasm/conv.cc
+                 -DDOC=${PROJECT_SOURCE_DIR}/docs/language.md
+                 -P ${CMAKE_CURRENT_LIST_DIR}/CheckKeywords.cmake)
+
+if(TARGET plasm)
+  add_test(NAME doc.examples
+           COMMAND ${CMAKE_COMMAND} -DPLASM=$<TARGET_FILE:plasm>
+                   -DDOC=${PROJECT_SOURCE_DIR}/docs/language.md
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/doc-examples
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckDocExamples.cmake)
+  # -8 and -? work but the usage text does not list them.
+  add_test(NAME doc.options.plasm
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:plasm> -DHELP=-h "-DEXTRA=-8;-?"
+                   -DPAGE=${PROJECT_SOURCE_DIR}/plasm/plasm.1
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckManOptions.cmake)
+endif()
+if(TARGET unplasm)
+  add_test(NAME doc.options.unplasm
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:unplasm> -DHELP=-? "-DEXTRA=-?"
+                   -DPAGE=${PROJECT_SOURCE_DIR}/unplasm/unplasm.1
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckManOptions.cmake)
+endif()
+
+find_program(NAPLPS_BASH bash)
+if(NAPLPS_BASH)
+  add_test(NAME doc.completion
+           COMMAND ${NAPLPS_BASH} ${CMAKE_CURRENT_LIST_DIR}/check-completion.sh
+                   ${PROJECT_SOURCE_DIR}/completion)
+endif()

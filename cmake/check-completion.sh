@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The bash completions offer each program's own options and the accepted scale factors.
+#   check-completion.sh completion-dir
+set -u
+dir=$1
+source "$dir/plasm" || exit 1
+source "$dir/unplasm" || exit 1
+cd "$(mktemp -d)" || exit 1
+touch page.src page.npb
+
+fail=0
+# command line (last word is the one completed) | expected completions
+while IFS='|' read -r line want; do
+  read -ra COMP_WORDS <<<"$line"
+  [[ $line == *' ' ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  "_${COMP_WORDS[0]}"
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
+  want=$(printf '%s\n' $want | sort | tr '\n' ' ')
+  if [[ $got != "$want" ]]; then
+    echo "completing '$line': got '$got', want '$want'"
+    fail=1
+  fi
+done <<'CASES'
+plasm -|-o -a -s - -w -7 -8 -k -fs -fc -fa -h
+unplasm -|-o -b -v - -fs -fc -fa -?
+plasm -f|-fs -fc -fa
+plasm -fs1|-fs16 -fs128 -fs1024
+unplasm -FC8|-FC8 -FC8192
+plasm -fa40|-fa4096
+plasm page.s|page.src
+unplasm -o p|page.npb page.src
+plasm -o -|
+CASES
+exit $fail
