@@ -1,0 +1,194 @@
+// Classifier and decode loop: every byte is a C0 or C1 control or a character of the set
+// that the code-extension state invokes for its half of the code table.
+#include <algorithm>
+
+#include "naplps/kanji.h"
+#include "unplasm/unplasm.h"
+
+namespace unplasm {
+
+using naplps::set_pdi;
+
+// ORDER CODE: the index of a row is its code; the names must be the library's.
+constexpr std::array<Code, 32> c0tbl{{
+    /* 0x00 */ {"NUL", c0set}, {"SOH", c0set}, {"STX", c0set}, {"ETX", c0set},
+    /* 0x04 */ {"EOT", c0set}, {"ENQ", c0set}, {"ACK", c0set}, {"BEL", c0set},
+    /* 0x08 */ {"APB", c0set}, {"APF", c0set}, {"APD", c0set}, {"APU", c0set},
+    /* 0x0c */ {"CS", c0set}, {"APR", c0set}, {"SO", c0set}, {"SI", c0set},
+    /* 0x10 */ {"DLE", c0set}, {"DC1", c0set}, {"DC2", c0set}, {"DC3", c0set},
+    /* 0x14 */ {"DC4", c0set}, {"NAK", c0set}, {"SYN", c0set}, {"ETB", c0set},
+    /* 0x18 */ {"CAN", c0set}, {"* SS2", c0set}, {"SDC", c0set}, {"ESC", esc},
+    /* 0x1c */ {"APS", c0set}, {"* SS3", c0set}, {"APH", c0set}, {"NSR", c0set},
+}};
+
+constexpr std::array<Code, 64> c1tbl{{
+    /* 0x00 */ {"DEFMACRO", macro}, {"DEFPMACRO", macro}, {"DEFTMACRO", macro}, {"DEFDRCS", macro},
+    /* 0x04 */ {"DEFTEXTURE", macro}, {"END", c1set}, {"REPEAT", repeat}, {"REPTEOL", c1set},
+    /* 0x08 */ {"REVERSEVIDEO", c1set}, {"NORMALVIDEO", c1set}, {"SMALL", c1set}, {"MEDIUM", c1set},
+    /* 0x0c */ {"NORMAL", c1set}, {"WHEIGHT", c1set}, {"BLINKSTART", c1set}, {"WSIZE", c1set},
+    /* 0x10 */ {"PROTECT", c1set}, {"EDC1", c1set}, {"EDC2", c1set}, {"EDC3", c1set},
+    /* 0x14 */ {"EDC4", c1set}, {"WRAPON", c1set}, {"WRAPOFF", c1set}, {"SCROLLON", c1set},
+    /* 0x18 */ {"SCROLLOFF", c1set}, {"UNDERLINESTART", c1set}, {"UNDERLINESTOP", c1set}, {"FLASH", c1set},
+    /* 0x1c */ {"STEADY", c1set}, {"CURSOROFF", c1set}, {"BLINKSTOP", c1set}, {"UNPROTECT", c1set},
+    // PDI opcodes
+    /* 0x20 */ {"RESET", reset}, {"DOMAIN", domain}, {"TEXT", text}, {"TEXTURE", texture},
+    /* 0x24 */ {"PSETA", pdiset}, {"PSETR", pdiset}, {"POINTA", pdiset}, {"POINTR", pdiset},
+    /* 0x28 */ {"LINEA", pdiset}, {"LINER", pdiset}, {"SLINEA", pdiset}, {"SLINER", pdiset},
+    /* 0x2c */ {"ARCL", pdiset}, {"ARCF", pdiset}, {"SARCL", pdiset}, {"SARCF", pdiset},
+    /* 0x30 */ {"RECTL", pdiset}, {"RECTF", pdiset}, {"SRECTL", pdiset}, {"SRECTF", pdiset},
+    /* 0x34 */ {"POLYL", pdiset}, {"POLYF", pdiset}, {"SPOLYL", pdiset}, {"SPOLYF", pdiset},
+    /* 0x38 */ {"FIELD", pdiset}, {"INCRPOINT", pdidef}, {"INCRLINE", pdidef}, {"INCRPOLY", pdidef},
+    /* 0x3c */ {"SETCOLOR", setcolor}, {"WAIT", wait}, {"SELECTCOLOR", selectcolor}, {"BLINK", blink},
+}};
+
+constexpr std::span<const Code, 32> pditbl{c1tbl.data() + 32, 32};
+
+static_assert(std::ranges::equal(c0tbl, naplps::c0names, {}, &Code::name), "c0tbl: names differ");
+static_assert(std::ranges::equal(c1tbl, naplps::c1names, {}, &Code::name), "c1tbl: names differ");
+static_assert(std::ranges::equal(pditbl, naplps::pdinames, {}, &Code::name), "pditbl: names differ");
+static_assert(std::ranges::all_of(c0tbl, [](const Code& c) { return c.fn != nullptr; }));
+static_assert(std::ranges::all_of(c1tbl, [](const Code& c) { return c.fn != nullptr; }));
+
+void setinput(Unplasm& u, std::string_view bytes) {
+  u.ifp = nullptr;
+  u.mp = reinterpret_cast<const unsigned char*>(bytes.data());
+  u.mend = u.mp + bytes.size();
+  u.ended = false;
+  u.rderr = false;
+}
+
+void setinput(Unplasm& u, std::FILE* fp) {
+  u.ifp = fp;
+  u.mp = u.mend = nullptr;
+  u.ended = false;
+  u.rderr = false;
+}
+
+int _ngetc(Unplasm& u) {
+  if (u.ended) return -1;
+  int c;
+  if (u.ifp == nullptr) {
+    c = u.mp < u.mend ? *u.mp++ : -1;
+  } else {
+    c = getc_unlocked(u.ifp);
+    if (c == EOF) {
+      c = -1;
+      if (ferror_unlocked(u.ifp)) u.rderr = true;
+    }
+  }
+  if (c < 0) u.ended = true;
+  return c;
+}
+
+void ngetch(Unplasm& u) {
+  int c = _ngetc(u);
+  u.ch = c;
+  if (c <= 0x1F) {
+    u.chtype = 0;
+    if (!u.binmode && c == naplps::sdc_code) {
+      // SDC ends the input: nothing after it is read.
+      u.ch = -1;
+      u.ended = true;
+    }
+    u.chcode = u.ch;
+  } else if (c <= 0x7F) {
+    u.chtype = u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)];
+    u.chcode = c;
+  } else if (c <= 0x9F) {
+    u.chtype = 1;
+    u.chcode = c - 0x80;
+  } else {
+    u.chtype = u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)];
+    u.chcode = c - 0x80;
+  }
+}
+
+void initgset(Unplasm& u) { u.cx = naplps::disassembler_start; }
+
+void gsetrem(Unplasm& u) {
+  if (u.chtype == set_pdi) {
+    // Stray PDI data: a comment line first, straight to the output on the empty line.
+    _nputs(u, "* PDI Set\n");
+  } else if (const char* name = naplps::set_name(u.chtype)) {
+    putword(u, name);
+    return;
+  }
+  // "GSET,(0x" + up to eight hex digits + ")"
+  char* const b = u.buf.data();
+  char* p = b;
+  for (char c : std::string_view("GSET,(0x")) *p++ = c;
+  auto v = static_cast<unsigned>(u.chtype);
+  int shift = 28;
+  while (shift > 0 && (v >> shift) == 0) shift -= 4;
+  for (; shift >= 0; shift -= 4) *p++ = "0123456789abcdef"[(v >> shift) & 15];
+  *p++ = ')';
+  putword(u, {b, static_cast<std::size_t>(p - b)});
+}
+
+namespace {
+
+// Characters of the five text sets as TYPE lines; ends at the first byte of any other set.
+void textrun(Unplasm& u) {
+  while (naplps::is_text_set(u.chtype)) {
+    if (u.chtype == naplps::set_primary || u.chcode == 0x20) {
+      // A space is a plain space in every text set, alone also in the two-byte sets.
+      puttype(u, u.chcode);
+    } else if (!naplps::is_kanji_set(u.chtype)) {
+      puttype(u, naplps::katakana_byte(u.chcode));
+    } else {
+      const int first = u.chcode;
+      ngetch(u);
+      // A first byte without a second is dropped.
+      if (!naplps::is_kanji_set(u.chtype)) return;
+      const unsigned sj = naplps::jistoms(static_cast<unsigned>(first * 256 + u.chcode));
+      // Both bytes on one line: no wrap test between them.
+      puttype(u, static_cast<int>(sj >> 8));
+      _nputc(u, static_cast<int>(sj & 0xFF));
+      ++u.col;
+    }
+    ngetch(u);
+  }
+}
+
+// Raw bytes of a set without a decoder of its own, after the set's word.
+void rawset(Unplasm& u) {
+  gsetrem(u);
+  if (u.chtype == set_pdi) {
+    do {
+      puthex(u, u.chcode);
+      ngetch(u);
+    } while (isdata(u));
+    return;
+  }
+  const int set = u.chtype;
+  do {
+    puthex(u, u.chcode);
+    ngetch(u);
+  } while (u.chtype == set);
+}
+
+}  // namespace
+
+void file(Unplasm& u) {
+  header(u);
+  initgset(u);
+  ngetch(u);
+  while (u.ch != -1) {
+    if (u.chtype == 0) {
+      c0tbl[static_cast<std::size_t>(u.chcode)].fn(u, u.chcode);
+    } else if (u.chtype == 1) {
+      c1tbl[static_cast<std::size_t>(u.chcode)].fn(u, u.chcode);
+    } else if (u.chtype == set_pdi && u.chcode <= 0x3F) {
+      const int op = u.chcode;
+      ngetch(u);
+      pditbl[static_cast<std::size_t>(op - 0x20)].fn(u, op);
+    } else if (naplps::is_text_set(u.chtype)) {
+      textrun(u);
+    } else {
+      rawset(u);
+    }
+    brkln(u);
+  }
+}
+
+}  // namespace unplasm
