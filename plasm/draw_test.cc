@@ -1,1 +1,101 @@
 #include <gtest/gtest.h>
+
+#include "plasm/plasm.h"
+#include "plasm/test_util.h"
+
+namespace plasm {
+namespace {
+
+using test::hex;
+using test::hexof;
+using test::Opts;
+
+// Pairs at the default scale, three bytes each: (0,0) 40 40 40, (10,10) 40 49 52,
+// (10,20) 40 4a 54, (20,30) 40 53 66, (20,40) 40 55 60, (128,128) 52 40 40.
+TEST(Draw, Commands) {
+  struct {
+    std::string_view src;
+    std::string_view bytes;
+    Opts opts = {};
+  } const cases[] = {
+      {"LINEA", "0e 28 0f"},
+      {"LINEA (0,0) (128,128)", "0e 28 40 40 40 52 40 40 0f"},
+      {"linea 0 0 128 128", "0e 28 40 40 40 52 40 40 0f"},
+      {"LINEA (0,0) 5", "0e 28 40 40 40 0f"},  // a lone number is dropped
+      {"POINTA 5 SETCOLOR", "0e 26 3c 0f"},
+      {"POINTA (12.25,0)", "0e 26 40 48 60 0f"},
+      {"POINTA (-1,-1)", "0e 26 7f 7f 7f 0f"},
+      {"POINTA (128,128)", "0e 26 49 40 40 0f", {.scale = 512}},
+      {"POLYLA (10,10) (20,30)", "0e 34 40 49 52 40 4a 54 0f"},
+      {"RECTLA (10,10) (30,40)", "0e 30 40 49 52 40 55 60 0f"},
+      {"SRECTLA (10,10) (30,40)", "0e 32 40 49 52 40 53 66 0f"},
+      {"SRECTLA (10,10) (30,40) (0,0)", "0e 32 40 49 52 40 53 66 40 40 40 0f"},
+      // One arc, absolute then relative twice; the fourth point starts the next arc.
+      {"SARCLA (0,0) (10,10) (30,40) (10,10)", "0e 2e 40 40 40 40 49 52 40 53 66 40 49 52 0f"},
+      {"SPOLYLA (10,10) (20,30) (30,40)", "0e 36 40 49 52 40 4a 54 40 49 52 0f"},
+      {"FIELD (0,0) (100,50)", "0e 38 40 40 40 48 66 62 0f"},
+      // FIELD leaves the current point where POINTA put it.
+      {"POINTA (10,10) FIELD (0,0) POLYLA (20,30)", "0e 26 40 49 52 38 40 40 40 34 40 4a 54 0f"},
+      // Every pdi point becomes the current point, relative opcode or not.
+      {"POINTR (10,10) POLYLA (20,30)", "0e 27 40 49 52 34 40 4a 54 0f"},
+      // Displacements wrap: 400 units are sent as -112.
+      {"POINTA (-200,0) POLYLA (200,0)", "0e 26 60 78 40 34 70 50 40 0f"},
+      {"INCRLINE 0x41 65 \"AB\n", "0e 3a 41 41 41 42 0f"},
+      {"INCRPOINT -1 0x1FF 017", "0e 39 ff ff 0f 0f"},
+      // After NSR the PDI set is in GR: opcodes and data bytes carry bit 7, no shift.
+      {"NSR POINTA", "1f 0f a6 0f"},
+      {"NSR LINEA (0,0)", "1f 0f a8 c0 c0 c0 0f"},
+      {"NSR INCRPOINT 1", "1f 0f b9 81 0f"},
+      {"NSR POINTA", "1f 0f 0e 26 0f", {.bit7 = true}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.bytes, hexof(c.src, c.opts)) << c.src;
+}
+
+TEST(Draw, CurrentPoint) {
+  constexpr int u = 32;  // fixed-point steps of one unit at scale 256
+  struct {
+    std::string_view src;
+    int x, y;  // in units
+  } const cases[] = {
+      {"POLYLA (10,10) (20,30)", 20, 30},
+      {"RECTLA (10,10) (30,40)", 30, 0},  // a rectangle moves only x
+      {"SRECTLA (10,10) (30,40)", 10, 10},
+      {"SARCLA (0,0) (10,10) (30,40) (10,20)", 10, 20},
+      {"SARCLA (5,5) (10,10)", 10, 10},  // the complete part of a cut arc
+      {"SPOLYLA (10,10) (20,30) (30,40)", 30, 40},
+      {"POINTR (10,10)", 10, 10},
+      {"LINEA (1,2) (3,4) 5", 3, 4},
+      {"FIELD (10,10)", 0, 0},
+      {"DOMAIN 0 2 0 (10,10) TEXT 0 0 0 0 0 0 (9,9) TEXTURE 0 0 0 (8,8)", 0, 0},
+      {"POINTA (7,7) NSR RESET 0 0 1", 7, 7},
+  };
+  for (const auto& c : cases) {
+    Plasm p;
+    assemble(p, c.src);
+    EXPECT_EQ(c.x * u, p.px) << c.src;
+    EXPECT_EQ(c.y * u, p.py) << c.src;
+  }
+}
+
+TEST(Draw, StateCarriesOverToTheNextInput) {
+  Plasm p;
+  EXPECT_EQ("0e 26 40 49 52 0f", hex(assemble(p, "POINTA (10,10)")));
+  // The input ended with SI, so the next one shifts again; the point is still (10,10).
+  EXPECT_EQ("0e 34 40 4a 54 0f", hex(assemble(p, "POLYLA (20,30)")));
+}
+
+TEST(Draw, OutputLimitStopsOperandBytes) {
+  Plasm p;
+  p.outmax = 100;
+  std::string out = assemble(p, "DOMAIN 0 2000000000 0 (1,1) (2,2) LINEA (0,0)");
+  EXPECT_LE(out.size(), 110u);
+  EXPECT_EQ(2000000000, p.cx.mvl);
+  EXPECT_EQ(0x0F, out.back());  // the input still ends with SI
+}
+
+TEST(Draw, NegativeOperandLengthWritesNoPairBytes) {
+  EXPECT_EQ("0e 21 fc 26 3c 0f", hexof("DOMAIN 0 -1 0 POINTA (1,1) SETCOLOR (7,7,7)"));
+}
+
+}  // namespace
+}  // namespace plasm
