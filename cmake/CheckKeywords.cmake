@@ -4,6 +4,7 @@
 #
 # A table row in the source reads {"KEYWORD", handler, code}; a row of the reference reads
 # | `KEYWORD` | 0xCODE | ...
+cmake_minimum_required(VERSION 3.25)
 file(READ ${TABLE} src)
 string(REGEX MATCHALL "{ *\"[A-Z0-9]+\" *, *[A-Za-z_][A-Za-z_0-9:]* *, *(0[xX][0-9A-Fa-f]+|[0-9]+) *}"
        rows "${src}")
@@ -12,7 +13,17 @@ if(NOT n EQUAL 112)
   message(FATAL_ERROR "${TABLE}: found ${n} keyword rows, expected 112")
 endif()
 
-file(STRINGS ${DOC} doclines REGEX "^\\| `[A-Z0-9]+` \\| ")
+# Rows of the reference: a list with one element per line (";" and brackets would split or
+# glue list elements, and no row needs them for what is checked here).
+file(READ ${DOC} doctext)
+string(REGEX REPLACE "[][;]" "," doctext "${doctext}")
+string(REPLACE "\n" ";" doctext "${doctext}")
+set(doclines)
+foreach(line IN LISTS doctext)
+  if(line MATCHES "^\\| `[A-Z0-9]+` \\| 0x[0-9a-fA-F]+ \\|")
+    list(APPEND doclines "${line}")
+  endif()
+endforeach()
 set(documented)
 foreach(line IN LISTS doclines)
   string(REGEX MATCH "^\\| `([A-Z0-9]+)` \\| (0x[0-9a-fA-F]+)" m "${line}")

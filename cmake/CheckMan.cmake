@@ -1,6 +1,7 @@
 # Renders one manual page with every groff warning enabled, for the default device and for
 # a terminal; any message on standard error fails the test.
 #   cmake -DGROFF=path -DMACROS=man -DPAGE=file.1 -P CheckMan.cmake
+cmake_minimum_required(VERSION 3.25)
 if(NOT GROFF)
   message("SKIPPED: groff is not installed")
   return()

@@ -1,6 +1,7 @@
 # Every option that a program's usage text lists (and the unlisted ones named in EXTRA) has
 # an entry in its manual page: a line .B -x, .BI -x ... or .BR -x ... as groff writes it.
 #   cmake -DPROGRAM=path -DHELP=-h -DPAGE=file.1 "-DEXTRA=-8;-?" -P CheckManOptions.cmake
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${PROGRAM} ${HELP} ERROR_VARIABLE usage OUTPUT_QUIET RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} ${HELP}: status ${rc}")
