@@ -48,9 +48,10 @@ set(CPACK_PACKAGE_VENDOR "plasm developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "NAPLPS videotex page assembler and disassembler")
 set(CPACK_PACKAGE_DESCRIPTION
-    "plasm assembles NAPLPS videotex pages, Japanese text included, from a small \
-line-oriented source language of drawing, colour, control and text commands; unplasm \
-disassembles a NAPLPS byte stream back into source that plasm reads again.")
+    "plasm assembles NAPLPS videotex pages, Japanese text included, from a small
+line-oriented source language of drawing, colour, control and text commands.
+unplasm disassembles a NAPLPS byte stream back into source that plasm reads
+again, so that pages can be read, edited and kept as text.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 
@@ -60,9 +61,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${NAPLPS_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Debian's long description: the summary line, then the text indented by one blank.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n ${CPACK_PACKAGE_DESCRIPTION}")
 # The programs need only the C and C++ runtime; dpkg-shlibdeps finds the exact versions.
 find_program(NAPLPS_SHLIBDEPS dpkg-shlibdeps)
 if(NAPLPS_SHLIBDEPS)
