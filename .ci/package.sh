@@ -50,7 +50,8 @@ check_list() { # label, file with one path per line
 }
 
 # Runs an installed plasm and unplasm: every example assembles, disassembles, and the text
-# assembles back to the same bytes. Run from an empty directory, away from the source tree.
+# assembles back to the same bytes (-b, since a page may hold SDC, 0x1A). Run from an empty
+# directory, away from the source tree.
 run_programs() { # label, bin directory
   local label=$1 bin=$2 src name n=0
   local work=$tmp/run-$label
@@ -69,7 +70,7 @@ run_programs() { # label, bin directory
     cp "$src" "$work/$name.src"
     (cd "$work" && "$bin/plasm" "$name.src" 2>/dev/null) || fail "$label: plasm $name.src failed"
     [[ -s $work/$name.NPB ]] || fail "$label: plasm wrote no $name.NPB"
-    (cd "$work" && "$bin/unplasm" -o "$name.txt" "$name.NPB") || fail "$label: unplasm $name.NPB failed"
+    (cd "$work" && "$bin/unplasm" -b -o "$name.txt" "$name.NPB") || fail "$label: unplasm $name.NPB failed"
     grep -qx "\* NAPLPS code file \"$name.NPB\"" "$work/$name.txt" || fail "$label: no header in $name.txt"
     (cd "$work" && "$bin/plasm" -s "$name.txt" 2>/dev/null | cmp -s - "$name.NPB") ||
       fail "$label: $name does not assemble back to the same bytes"
