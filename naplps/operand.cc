@@ -1,5 +1,7 @@
 #include "naplps/operand.h"
 
+#include <bit>
+
 namespace naplps {
 namespace {
 
@@ -44,29 +46,32 @@ std::int32_t atopx(const char*& p, int factor) {
 std::int32_t atop(const char* p, int factor) { return atopx(p, factor); }
 
 char* ptoa(char* buf, std::int32_t v, int factor) {
-  const u32 k = static_cast<u32>(unit / factor);
+  // k = 8192 / factor is a power of two, so division and remainder are shifts and masks.
+  const int shift = std::countr_zero(static_cast<u32>(unit / factor));
+  const u32 mask = (u32{1} << shift) - 1;
   char* o = buf;
   u32 t = u(v);
   if (v < 0) {
     *o++ = '-';
     t = 0u - t;
   }
-  char digits[12];
-  int n = 0;
-  u32 whole = t / k;
-  do {
-    digits[n++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  while (n > 0) *o++ = digits[--n];
-  // k is a power of two, so the fraction is a finite decimal; ten digits are kept.
-  u32 r = t % k;
+  u32 whole = t >> shift;
+  if (whole < 10) {
+    *o++ = static_cast<char>('0' + whole);
+  } else {
+    char digits[12];
+    int n = 0;
+    for (; whole != 0; whole /= 10) digits[n++] = static_cast<char>('0' + whole % 10);
+    while (n > 0) *o++ = digits[--n];
+  }
+  // The fraction is a finite decimal; ten digits are kept.
+  u32 r = t & mask;
   if (r != 0) {
     *o++ = '.';
     for (int i = 0; i < 10 && r != 0; ++i) {
       std::uint64_t r10 = std::uint64_t{r} * 10;
-      *o++ = static_cast<char>('0' + r10 / k);
-      r = static_cast<u32>(r10 % k);
+      *o++ = static_cast<char>('0' + (r10 >> shift));
+      r = static_cast<u32>(r10 & mask);
     }
   }
   *o = '\0';
