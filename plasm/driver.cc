@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "naplps/kanji.h"
@@ -15,6 +14,7 @@ namespace {
 
 constexpr const char* version = "1.20";
 constexpr const char* stdout_name = "<stdout>";
+constexpr std::size_t io_block = std::size_t{1} << 16;  // stream buffer of the output and inputs
 
 constexpr int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -89,7 +89,7 @@ std::string chgext(std::string_view name, std::string_view ext) {
 
 int run(Plasm& p, int argc, char** argv) {
   std::vector<const char*> inputs;
-  std::optional<const char*> outname;  // from -o
+  const char* outname = nullptr;  // from -o; none when null
   bool to_stdout = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -111,7 +111,7 @@ int run(Plasm& p, int argc, char** argv) {
         else if (i + 1 < argc)
           outname = argv[++i];
         else
-          outname.reset();
+          outname = nullptr;
         break;
       case 'F': {
         int* factor = nullptr;
@@ -156,10 +156,10 @@ int run(Plasm& p, int argc, char** argv) {
 
   std::string name;
   if (outname)
-    name = *outname;
+    name = outname;
   else if (!to_stdout)
     name = chgext(inputs.front(), ".NPB");
-  bool named = outname || !to_stdout;
+  bool named = outname != nullptr || !to_stdout;
   std::FILE* out = nullptr;
   if (named) {
     if (is_input(name.c_str(), inputs)) {
@@ -173,6 +173,8 @@ int run(Plasm& p, int argc, char** argv) {
     }
     p.ofp = out;
   }
+  // Large blocks: the bytes go out one at a time through the stream's buffer.
+  std::setvbuf(p.ofp, nullptr, _IOFBF, io_block);
   const char* shown = named ? name.c_str() : stdout_name;
   std::fprintf(p.efp, "Output to \"%s\" ...\n", shown);
 
@@ -188,6 +190,7 @@ int run(Plasm& p, int argc, char** argv) {
       p.err = notfound;
       continue;
     }
+    std::setvbuf(f, nullptr, _IOFBF, io_block);
     input(p, f, in);
     std::fclose(f);
   }

@@ -100,9 +100,11 @@ TEST(Getsym, NulInStringIsKeptInBuff) {
 TEST(Getsym, LongTokensAreKeptWhole) {
   for (std::size_t n : {255u, 256u, 100000u}) {
     std::string word(n, 'A');
-    std::string str = "\"" + std::string(n, 'x') + "\n";
-    EXPECT_EQ("k:" + word, tokens(word));
-    EXPECT_EQ("s:" + std::string(n, 'x'), tokens(str));
+    std::string str(n + 2, 'x');  // "xx...x and a line end
+    str.front() = '"';
+    str.back() = '\n';
+    EXPECT_EQ(std::string("k:").append(word), tokens(word));
+    EXPECT_EQ(std::string("s:").append(n, 'x'), tokens(str));
   }
 }
 
