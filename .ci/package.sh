@@ -18,6 +18,12 @@ trap 'rm -rf "$tmp"' EXIT
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
 
+# groff renders the manual pages below; a fresh Debian 12 machine may lack it.
+if ! command -v groff >/dev/null && [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+  echo "installing: groff-base"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq groff-base >/dev/null
+fi
+
 echo "== build $build"
 cmake --build "$build" >/dev/null || fail "cmake --build $build failed"
 
@@ -85,6 +91,18 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 (cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) >"$tmp/install.list"
 check_list install "$tmp/install.list"
 run_programs install "$prefix/bin"
+
+# The installed manual pages render without a single groff warning.
+if command -v groff >/dev/null; then
+  for page in "$prefix"/share/man/man1/*; do
+    case $page in *.gz) text=$(gzip -dc "$page") ;; *) text=$(cat "$page") ;; esac
+    warnings=$(groff -man -ww -z -Tutf8 <<<"$text" 2>&1) || fail "groff failed on $page"
+    [[ -z $warnings ]] || fail "groff warns on $(basename "$page"): $warnings"
+  done
+  echo "install: manual pages render without warnings"
+else
+  echo "install: groff not found, manual pages not rendered"
+fi
 
 echo "== cpack -G DEB, cpack -G TGZ"
 out=$build/packages
