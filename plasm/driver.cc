@@ -160,7 +160,8 @@ int run(Plasm& p, int argc, char** argv) {
   else if (!to_stdout)
     name = chgext(inputs.front(), ".NPB");
   bool named = outname != nullptr || !to_stdout;
-  std::FILE* out = nullptr;
+  std::FILE* out = nullptr;  // the file opened here, if any
+  std::FILE* std_out = p.ofp;
   if (named) {
     if (is_input(name.c_str(), inputs)) {
       std::fprintf(p.efp, "Can't open outfile \"%s\": it is also an input\n", name.c_str());
@@ -173,7 +174,8 @@ int run(Plasm& p, int argc, char** argv) {
     }
     p.ofp = out;
   }
-  // Large blocks: the bytes go out one at a time through the stream's buffer.
+  // Large blocks: the bytes go out one at a time through the stream's buffer. Nothing has
+  // been written to the stream yet, as setvbuf requires.
   std::setvbuf(p.ofp, nullptr, _IOFBF, io_block);
   const char* shown = named ? name.c_str() : stdout_name;
   std::fprintf(p.efp, "Output to \"%s\" ...\n", shown);
@@ -199,7 +201,7 @@ int run(Plasm& p, int argc, char** argv) {
   bool failed = std::fflush(p.ofp) != 0 || std::ferror(p.ofp) != 0;
   if (out) {
     failed = std::fclose(out) != 0 || failed;
-    p.ofp = stdout;
+    p.ofp = std_out;
   }
   if (failed) {
     std::fprintf(p.efp, "Can't write outfile \"%s\"\n", shown);
