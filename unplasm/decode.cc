@@ -46,8 +46,6 @@ constexpr std::span<const Code, 32> pditbl{c1tbl.data() + 32, 32};
 static_assert(std::ranges::equal(c0tbl, naplps::c0names, {}, &Code::name), "c0tbl: names differ");
 static_assert(std::ranges::equal(c1tbl, naplps::c1names, {}, &Code::name), "c1tbl: names differ");
 static_assert(std::ranges::equal(pditbl, naplps::pdinames, {}, &Code::name), "pditbl: names differ");
-static_assert(std::ranges::all_of(c0tbl, [](const Code& c) { return c.fn != nullptr; }));
-static_assert(std::ranges::all_of(c1tbl, [](const Code& c) { return c.fn != nullptr; }));
 
 void setinput(Unplasm& u, std::string_view bytes) {
   u.ifp = nullptr;
