@@ -161,6 +161,8 @@ TEST(Cli, Failures) {
        "Can't open outfile \"a.src\": it is also an input\n", "", "a.src", "43 53 0a"},
       {{"-o", "a.src", "nosuch", "a.src"}, {{"a.src", "CS\n"}}, 3,
        "Can't open outfile \"a.src\": it is also an input\n", "", "a.src", "43 53 0a"},
+      // Only a regular file is emptied by opening it: a device may be input and output.
+      {{"-o", "/dev/null", "/dev/null"}, {}, 0, out_to("/dev/null")},
       // A directory opens but cannot be read: counted as ended, then reported.
       {{"-s", "d"}, {{"d/f", ""}}, 2, out_to("<stdout>") + "Can't read \"d\"\n", "0f"},
       {{"-s", "d", "a.src"}, {{"d/f", ""}, {"a.src", "FOO\n"}}, 1,

@@ -22,7 +22,9 @@ constexpr int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 // writing would empty that input before it is read.
 bool is_input(const char* path, const std::vector<const char*>& inputs) {
   struct stat out;
-  if (stat(path, &out) != 0) return false;
+  // Only a regular file loses its contents when opened for writing: /dev/null or a pipe may
+  // be both.
+  if (stat(path, &out) != 0 || !S_ISREG(out.st_mode)) return false;
   for (const char* in : inputs) {
     struct stat st;
     int r = in[0] == '-' ? fstat(fileno(stdin), &st) : stat(in, &st);

@@ -140,6 +140,8 @@ TEST(CommandLine, OutputThatIsAnInputIsRefused) {
   };
   expect({{"-o", "in.npb", "in.npb"}, "", "", refused("in.npb"), 3}, dir);
   expect({{"-oalias", "-", "in.npb"}, "", "", refused("alias"), 3}, dir);
+  // Only a regular file is emptied by opening it: a device may be input and output.
+  expect({{"-o", "/dev/null", "/dev/null"}, "", "", "", 0}, dir);
   // Standard input redirected from the output file.
   const proc::Result r = proc::run("/bin/sh", {"-c", "exec \"$0\" -v - -o in.npb < in.npb", UNPLASM_EXE}, "", dir);
   EXPECT_EQ(refused("in.npb"), r.err);

@@ -18,10 +18,11 @@ constexpr bool isblank_(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // Same file as an open descriptor or a path.
 bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Opening the output would empty a file that is still to be read.
+// Opening the output would empty a file that is still to be read. Only a regular file
+// loses its contents that way: /dev/null or a pipe may be both.
 bool output_is_input(const char* outfile, const std::vector<const char*>& inputs) {
   struct stat o;
-  if (stat(outfile, &o) != 0) return false;  // a new file cannot be an input
+  if (stat(outfile, &o) != 0 || !S_ISREG(o.st_mode)) return false;
   for (const char* in : inputs) {
     struct stat s;
     const bool got = in[0] == '-' ? fstat(0, &s) == 0 : stat(in, &s) == 0;
