@@ -1,0 +1,15 @@
+# Disassembles an assembled page and assembles the listing again: the bytes must not change.
+# -b: a page may hold SDC, which would otherwise end the listing there.
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${UNPLASM} -b -o ${WORK}/page.txt ${NPB} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "unplasm exited with ${rc}")
+endif()
+execute_process(COMMAND ${PLASM} -o ${WORK}/page.NPB ${WORK}/page.txt RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "plasm exited with ${rc}: ${err}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${NPB} ${WORK}/page.NPB RESULT_VARIABLE same)
+if(NOT same EQUAL 0)
+  message(FATAL_ERROR "${NPB} does not come back the same through ${WORK}/page.txt")
+endif()
