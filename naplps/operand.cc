@@ -1,6 +1,7 @@
 #include "naplps/operand.h"
 
 #include <bit>
+#include <cstring>
 
 namespace naplps {
 namespace {
@@ -20,6 +21,49 @@ constexpr u32 field(std::int32_t v, std::int64_t shift, u32 mask) {
 
 // Low eight bits, for parameter bytes that may spill.
 constexpr int low8(u32 v) { return static_cast<int>(v & 0xFF); }
+
+// Digits of a number as ptoa writes them, left-aligned, with their count; copied whole.
+template <std::size_t N>
+struct Digits {
+  char d[N - 1];
+  std::uint8_t n;
+};
+
+// The text of 0..999, for the whole part.
+constexpr auto wholes = [] {
+  std::array<Digits<4>, 1000> t{};
+  for (u32 v = 0; v < t.size(); ++v) {
+    char r[3];
+    std::uint8_t n = 0;
+    for (u32 w = v; n == 0 || w != 0; w /= 10) r[n++] = static_cast<char>('0' + w % 10);
+    for (std::uint8_t i = 0; i < n; ++i) t[v].d[i] = r[n - 1 - i];
+    t[v].n = n;
+  }
+  return t;
+}();
+
+// The finest fraction: one step at factor 4 is 1/2048.
+constexpr int frac_bits = 11;
+
+// The decimal digits of r / 2048, at most ten (finite decimals, cut after the tenth), for
+// every r: coarser steps index it shifted up.
+constexpr auto fractions = [] {
+  constexpr u32 mask = (u32{1} << frac_bits) - 1;
+  std::array<Digits<16>, std::size_t{1} << frac_bits> t{};
+  for (u32 v = 0; v < t.size(); ++v) {
+    u32 r = v;
+    std::uint8_t n = 0;
+    for (; n < 10 && r != 0; ++n) {
+      std::uint64_t r10 = std::uint64_t{r} * 10;
+      t[v].d[n] = static_cast<char>('0' + (r10 >> frac_bits));
+      r = static_cast<u32>(r10 & mask);
+    }
+    t[v].n = n;
+  }
+  return t;
+}();
+static_assert(fractions[1024].n == 1 && fractions[1024].d[0] == '5');
+static_assert(fractions[1].n == 10 && fractions[1].d[9] == '2', "1/2048 is cut after ten digits");
 
 }  // namespace
 
@@ -46,18 +90,26 @@ std::int32_t atopx(const char*& p, int factor) {
 std::int32_t atop(const char* p, int factor) { return atopx(p, factor); }
 
 char* ptoa(char* buf, std::int32_t v, int factor) {
+  *_ptoa(buf, v, factor) = '\0';
+  return buf;
+}
+
+char* _ptoa(char* buf, std::int32_t v, int factor) {
   // k = 8192 / factor is a power of two, so division and remainder are shifts and masks.
-  const int shift = std::countr_zero(static_cast<u32>(unit / factor));
+  const u32 f = u(factor);
+  const bool pow2 = f != 0 && (f & (f - 1)) == 0 && f <= u32{unit};
+  const int shift = pow2 ? 13 - std::countr_zero(f) : std::countr_zero(u(unit / factor));
   const u32 mask = (u32{1} << shift) - 1;
-  char* o = buf;
-  u32 t = u(v);
-  if (v < 0) {
-    *o++ = '-';
-    t = 0u - t;
-  }
+  // The sign without a branch: signs of neighbouring numbers follow no pattern.
+  const bool neg = v < 0;
+  buf[0] = '-';
+  char* o = buf + neg;
+  const u32 t = neg ? 0u - u(v) : u(v);
+  // Table entries are copied whole, count byte and all; only their digits are kept.
   u32 whole = t >> shift;
-  if (whole < 10) {
-    *o++ = static_cast<char>('0' + whole);
+  if (whole < wholes.size()) {
+    std::memcpy(o, &wholes[whole], sizeof wholes[0]);
+    o += wholes[whole].n;
   } else {
     char digits[12];
     int n = 0;
@@ -68,14 +120,19 @@ char* ptoa(char* buf, std::int32_t v, int factor) {
   u32 r = t & mask;
   if (r != 0) {
     *o++ = '.';
-    for (int i = 0; i < 10 && r != 0; ++i) {
-      std::uint64_t r10 = std::uint64_t{r} * 10;
-      *o++ = static_cast<char>('0' + (r10 >> shift));
-      r = static_cast<u32>(r10 & mask);
+    if (shift <= frac_bits) {
+      const auto& d = fractions[r << (frac_bits - shift)];
+      std::memcpy(o, &d, sizeof d);
+      o += d.n;
+    } else {
+      for (int i = 0; i < 10 && r != 0; ++i) {
+        std::uint64_t r10 = std::uint64_t{r} * 10;
+        *o++ = static_cast<char>('0' + (r10 >> shift));
+        r = static_cast<u32>(r10 & mask);
+      }
     }
   }
-  *o = '\0';
-  return buf;
+  return o;
 }
 
 int pair_byte(std::int32_t x, std::int32_t y, u32 k) {

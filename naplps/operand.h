@@ -28,10 +28,13 @@ std::int32_t atopx(const char*& p, int factor);
 /// The same on a copy of the position: only the value.
 std::int32_t atop(const char* p, int factor);
 
-/// Room that ptoa needs for any 32-bit value and factor.
+/// Room that ptoa needs for any 32-bit value and factor: at most 23 bytes of text, and
+/// scratch bytes after it up to the whole size.
 constexpr std::size_t ptoa_size = 32;
 /// Writes the source text of a value at a factor (4 to 8192) into buf; returns buf.
 char* ptoa(char* buf, std::int32_t v, int factor);
+/// The same text without the terminating NUL; returns its end. buf needs ptoa_size bytes.
+char* _ptoa(char* buf, std::int32_t v, int factor);
 
 // Writers: data byte k (0 = first) of an operand, 0x40..0x7F, without the GR bit.
 // Positions that fall below bit 0 of the value carry 0.
