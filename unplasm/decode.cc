@@ -49,56 +49,45 @@ static_assert(std::ranges::equal(pditbl, naplps::pdinames, {}, &Code::name), "pd
 
 void setinput(Unplasm& u, std::string_view bytes) {
   u.ifp = nullptr;
-  u.mp = reinterpret_cast<const unsigned char*>(bytes.data());
-  u.mend = u.mp + bytes.size();
+  u.ip = reinterpret_cast<const unsigned char*>(bytes.data());
+  u.iend = u.ip + bytes.size();
   u.ended = false;
   u.rderr = false;
 }
 
 void setinput(Unplasm& u, std::FILE* fp) {
   u.ifp = fp;
-  u.mp = u.mend = nullptr;
+  u.ip = u.iend = u.ibuf.data();
   u.ended = false;
   u.rderr = false;
+  if (fp == stdin && !u.rest.empty()) {
+    // What an earlier "-" read ahead past its SDC comes first.
+    u.iend = std::copy(u.rest.begin(), u.rest.end(), u.ibuf.begin());
+    u.rest.clear();
+  }
 }
 
-int _ngetc(Unplasm& u) {
-  if (u.ended) return -1;
-  int c;
-  if (u.ifp == nullptr) {
-    c = u.mp < u.mend ? *u.mp++ : -1;
-  } else {
-    c = getc_unlocked(u.ifp);
-    if (c == EOF) {
-      c = -1;
-      if (ferror_unlocked(u.ifp)) u.rderr = true;
-    }
+int _nfill(Unplasm& u) {
+  if (u.ended || u.ifp == nullptr) {
+    u.ended = true;
+    return -1;
   }
-  if (c < 0) u.ended = true;
-  return c;
+  const std::size_t n = fread_unlocked(u.ibuf.data(), 1, u.ibuf.size(), u.ifp);
+  // A short read is the end, or a read error, which counts as the end too.
+  if (n < u.ibuf.size()) {
+    u.ended = true;
+    if (ferror_unlocked(u.ifp)) u.rderr = true;
+  }
+  u.ip = u.ibuf.data();
+  u.iend = u.ip + n;
+  return n != 0 ? *u.ip++ : -1;
 }
 
-void ngetch(Unplasm& u) {
-  int c = _ngetc(u);
-  u.ch = c;
-  if (c <= 0x1F) {
-    u.chtype = 0;
-    if (!u.binmode && c == naplps::sdc_code) {
-      // SDC ends the input: nothing after it is read.
-      u.ch = -1;
-      u.ended = true;
-    }
-    u.chcode = u.ch;
-  } else if (c <= 0x7F) {
-    u.chtype = u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)];
-    u.chcode = c;
-  } else if (c <= 0x9F) {
-    u.chtype = 1;
-    u.chcode = c - 0x80;
-  } else {
-    u.chtype = u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)];
-    u.chcode = c - 0x80;
-  }
+void _nend(Unplasm& u) {
+  // Standard input is read on by a later "-": keep what was read ahead of it.
+  if (u.ifp == stdin) u.rest.assign(u.ip, u.iend);
+  u.ip = u.iend;
+  u.ended = true;
 }
 
 void initgset(Unplasm& u) { u.cx = naplps::disassembler_start; }
@@ -112,7 +101,7 @@ void gsetrem(Unplasm& u) {
     return;
   }
   // "GSET,(0x" + up to eight hex digits + ")"
-  char* const b = u.buf.data();
+  char* const b = wordbuf(u);
   char* p = b;
   for (char c : std::string_view("GSET,(0x")) *p++ = c;
   auto v = static_cast<unsigned>(u.chtype);
@@ -120,7 +109,7 @@ void gsetrem(Unplasm& u) {
   while (shift > 0 && (v >> shift) == 0) shift -= 4;
   for (; shift >= 0; shift -= 4) *p++ = "0123456789abcdef"[(v >> shift) & 15];
   *p++ = ')';
-  putword(u, {b, static_cast<std::size_t>(p - b)});
+  putword_at(u, b, p);
 }
 
 namespace {

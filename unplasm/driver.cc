@@ -1,6 +1,7 @@
 // Command line, output, and one header and decode loop per input.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -66,12 +67,17 @@ int optnum(const char* s) {
 }
 
 void header(Unplasm& u) {
-  std::FILE* o = u.ofp;
-  std::fprintf(o, "* Reverse NAPLPS Assember Ver %s\n", version);
-  std::fprintf(o, "* NAPLPS code file \"%s\"\n", u.infile.c_str());
-  std::fprintf(o, "* Scale %d, Color value %d, Color Addr %d\n", u.scale, u.cscale, u.ascale);
+  // Through obuf like every other line, so the output keeps its order and its blocks.
+  char line[160];
+  auto put = [&u, &line](int n) { _nputs(u, {line, static_cast<std::size_t>(std::clamp(n, 0, 159))}); };
+  put(std::snprintf(line, sizeof line, "* Reverse NAPLPS Assember Ver %s\n", version));
+  _nputs(u, "* NAPLPS code file \"");
+  _nputs(u, u.infile);
+  _nputs(u, "\"\n");
+  put(std::snprintf(line, sizeof line, "* Scale %d, Color value %d, Color Addr %d\n", u.scale, u.cscale,
+                    u.ascale));
   // The coordinate factor twice, then the colour-value factor.
-  std::fprintf(o, "* .scale %d,%d,%d\n", u.scale, u.scale, u.cscale);
+  put(std::snprintf(line, sizeof line, "* .scale %d,%d,%d\n", u.scale, u.scale, u.cscale));
 }
 
 std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view name) {
@@ -79,12 +85,14 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
   std::size_t size = 0;
   std::FILE* mem = open_memstream(&data, &size);
   if (mem == nullptr) return {};
+  _nflush(u);  // what is pending belongs to the stream before
   std::FILE* const ofp = u.ofp;
   std::FILE* const ifp = u.ifp;
   u.ofp = mem;
   u.infile.assign(name);
   setinput(u, bytes);
   file(u);
+  _nflush(u);
   std::fclose(mem);
   std::string out(data, size);
   std::free(data);
@@ -156,7 +164,9 @@ int run(Unplasm& u, int argc, char* argv[]) {
     }
     u.ofp = f;
   }
-  std::setvbuf(u.ofp, u.obuf.data(), _IOFBF, u.obuf.size());
+  // Full buffering in blocks of obuf_size is done in obuf; the stream itself buffers nothing,
+  // so each block is one write.
+  std::setvbuf(u.ofp, nullptr, _IONBF, 0);
 
   for (const char* in : inputs) {
     if (in[0] == '-') {
@@ -181,6 +191,7 @@ int run(Unplasm& u, int argc, char* argv[]) {
     }
   }
 
+  _nflush(u);
   bool werr = std::fflush(u.ofp) != 0 || std::ferror(u.ofp) != 0;
   if (named && std::fclose(u.ofp) != 0) werr = true;
   if (named) u.ofp = stdout;

@@ -1,64 +1,51 @@
 // Line formatter: words separated by commas, wrapped before column 80, and TYPE lines.
-#include <cstring>
+#include <algorithm>
+#include <bit>
 
 #include "unplasm/unplasm.h"
 
 namespace unplasm {
 
-void _nputs(Unplasm& u, std::string_view text) { fwrite_unlocked(text.data(), 1, text.size(), u.ofp); }
-
-void _nputc(Unplasm& u, int c) { putc_unlocked(c, u.ofp); }
-
-void brkln(Unplasm& u) {
-  if (u.col != 0) _nputc(u, '\n');
-  u.col = 0;
+void _nflush(Unplasm& u) {
+  // Errors stay in the stream for the check at the end of the run.
+  if (u.olen != 0) fwrite_unlocked(u.obuf.data(), 1, u.olen, u.ofp);
+  u.olen = 0;
 }
 
-void putword(Unplasm& u, std::string_view text) {
-  const int len = static_cast<int>(text.size());
-  // The + 1 counts even on an empty line, so a line of words stays within 79 characters.
-  if (u.col + len + 1 >= colmax) brkln(u);
-  if (u.col != 0) {
-    _nputc(u, ',');
-    ++u.col;
+void _nputs_long(Unplasm& u, std::string_view text) {
+  // Fill the block, write it, go on: every block but the last goes out whole.
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.size(), obuf_size - u.olen);
+    std::copy_n(text.begin(), n, u.obuf.begin() + static_cast<std::ptrdiff_t>(u.olen));
+    u.olen += n;
+    text.remove_prefix(n);
+    if (u.olen == obuf_size) _nflush(u);
   }
-  _nputs(u, text);
-  u.col += len;
 }
 
 void puthex(Unplasm& u, int n) {
-  // Digits are built from the end of buf; n is never negative here, but stay in range anyway.
+  // n is never negative here, but stay in range anyway.
   auto v = static_cast<unsigned>(n);
-  char* const end = u.buf.data() + u.buf.size();
-  char* p = end;
-  do {
-    *--p = "0123456789abcdef"[v & 15];
-    v >>= 4;
-  } while (v != 0);
-  *--p = 'x';
-  *--p = '0';
-  putword(u, {p, static_cast<std::size_t>(end - p)});
+  char* const b = wordbuf(u);
+  const int digits = std::max(1, (static_cast<int>(std::bit_width(v)) + 3) / 4);
+  b[0] = '0';
+  b[1] = 'x';
+  char* const end = b + 2 + digits;
+  for (char* p = end; p != b + 2; v >>= 4) *--p = "0123456789abcdef"[v & 15];
+  putword_at(u, b, end);
 }
 
 void putdec(Unplasm& u, int n) {
   auto v = static_cast<unsigned>(n);
   if (n < 0) v = 0u - v;
-  char* const end = u.buf.data() + u.buf.size();
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (n < 0) *--p = '-';
-  putword(u, {p, static_cast<std::size_t>(end - p)});
-}
-
-void puttype(Unplasm& u, int b) {
-  // The fixed width 80 here: the prefix and 73 bytes fill 79 columns.
-  if (u.col + 1 >= 80) brkln(u);
-  if (u.col == 0) putword(u, "TYPE \"");
-  _nputc(u, b & 0xFF);
-  ++u.col;
+  char* const b = wordbuf(u);
+  char* p = b;
+  if (n < 0) *p++ = '-';
+  int digits = 1;
+  for (unsigned w = v; w >= 10; w /= 10) ++digits;
+  char* const end = p + digits;
+  for (char* q = end; q != p; v /= 10) *--q = static_cast<char>('0' + v % 10);
+  putword_at(u, b, end);
 }
 
 }  // namespace unplasm

@@ -22,6 +22,7 @@ struct MemOut {
   MemOut& operator=(const MemOut&) = delete;
   /// Everything written so far.
   std::string text() {
+    _nflush(u);
     std::fflush(u.ofp);
     return {data, size};
   }

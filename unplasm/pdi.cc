@@ -9,11 +9,14 @@ namespace unplasm {
 
 namespace {
 
-// Words are assembled in u.buf; the longest, a colour triple, needs well under its size.
+// A word assembled where wordbuf puts it; the longest, a colour triple, needs well under
+// word_room, scratch bytes of ptoa included. Nothing else may be written until put().
 struct Word {
+  Unplasm& u;
   char* begin;
   char* p;
-  explicit Word(Unplasm& u) : begin(u.buf.data()), p(begin) {}
+  explicit Word(Unplasm& un) : u(un), begin(wordbuf(un)), p(begin) {}
+  void put() { putword_at(u, begin, p); }
   Word& operator<<(std::string_view s) {
     p = std::copy(s.begin(), s.end(), p);
     return *this;
@@ -22,16 +25,36 @@ struct Word {
     *p++ = c;
     return *this;
   }
+  // A number at a factor, as the source writes it.
+  Word& num(std::int32_t v, int factor) {
+    p = naplps::_ptoa(p, v, factor);
+    return *this;
+  }
   // Parameter fields are 0..7.
   Word& field(int v) { return *this << static_cast<char>('0' + (v & 7)); }
-  std::string_view text() const { return {begin, static_cast<std::size_t>(p - begin)}; }
 };
-static_assert(3 * naplps::ptoa_size + 4 < buf_size);
+static_assert(3 * naplps::ptoa_size + 4 < word_room);
 
 // Up to n data bytes of one operand, consumed; returns how many there were.
 std::size_t operand(Unplasm& u, int n, std::span<std::uint8_t, 8> bytes) {
   const auto len = static_cast<std::size_t>(std::clamp(n, 1, 8));
-  std::size_t k = 0;
+  if (!isdata(u)) return 0;
+  bytes[0] = static_cast<std::uint8_t>(u.chcode);
+  std::size_t k = 1;
+  // The bytes in hand after it, classified here as ngetch would: a data byte has bit 6 of
+  // its code set and the PDI set in its half.
+  const bool left = u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)] == naplps::set_pdi;
+  const bool right = u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)] == naplps::set_pdi;
+  const unsigned char* const p = u.ip;
+  const auto avail = static_cast<std::size_t>(u.iend - p);
+  for (; k < len && k - 1 < avail; ++k) {
+    const unsigned c = p[k - 1];
+    if ((c & 0x40) == 0 || !(c & 0x80 ? right : left)) break;
+    bytes[k] = static_cast<std::uint8_t>(c & 0x7F);
+  }
+  u.ip = p + (k - 1);
+  // The byte after them is the current one, as if each had been read with ngetch.
+  ngetch(u);
   for (; k < len && isdata(u); ++k) {
     bytes[k] = static_cast<std::uint8_t>(u.chcode);
     ngetch(u);
@@ -49,7 +72,7 @@ void fields(Unplasm& u, const std::array<int, N>& f) {
     if (i != 0) w << ',';
     w.field(f[i]);
   }
-  putword(u, w.text());
+  w.put();
 }
 
 }  // namespace
@@ -59,10 +82,11 @@ int getnum(Unplasm& u) {
   std::array<std::uint8_t, 8> b{};
   const std::size_t n = operand(u, u.cx.mvl + 1, b);
   const naplps::Pair v = naplps::unpack_pair({b.data(), n});
-  char x[naplps::ptoa_size], y[naplps::ptoa_size];
   Word w(u);
-  w << '(' << naplps::ptoa(x, v.x, u.scale) << ',' << naplps::ptoa(y, v.y, u.scale) << ')';
-  putword(u, w.text());
+  w << '(';
+  w.num(v.x, u.scale) << ',';
+  w.num(v.y, u.scale) << ')';
+  w.put();
   return 1;
 }
 
@@ -71,11 +95,12 @@ int getcol(Unplasm& u) {
   std::array<std::uint8_t, 8> b{};
   const std::size_t n = operand(u, u.cx.mvl + 1, b);
   const auto c = naplps::unpack_triple({b.data(), n});
-  char s[3][naplps::ptoa_size];
   Word w(u);
-  w << '(' << naplps::ptoa(s[0], c[0], u.cscale) << ',' << naplps::ptoa(s[1], c[1], u.cscale) << ','
-    << naplps::ptoa(s[2], c[2], u.cscale) << ')';
-  putword(u, w.text());
+  w << '(';
+  w.num(c[0], u.cscale) << ',';
+  w.num(c[1], u.cscale) << ',';
+  w.num(c[2], u.cscale) << ')';
+  w.put();
   return 1;
 }
 
@@ -83,8 +108,9 @@ int getadr(Unplasm& u) {
   if (!isdata(u)) return 0;
   std::array<std::uint8_t, 8> b{};
   const std::size_t n = operand(u, u.cx.svl + 1, b);
-  char s[naplps::ptoa_size];
-  putword(u, naplps::ptoa(s, naplps::unpack_addr({b.data(), n}), u.ascale));
+  Word w(u);
+  w.num(naplps::unpack_addr({b.data(), n}), u.ascale);
+  w.put();
   return 1;
 }
 

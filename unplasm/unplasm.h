@@ -1,8 +1,10 @@
 // unplasm: the NAPLPS disassembler. One state record, plain procedures over it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +17,14 @@ constexpr const char* version = "1.20";
 constexpr const char* prgname = "unplasm";
 constexpr int colmax = 80;       // line width for words
 constexpr std::size_t buf_size = 256;
+constexpr std::size_t ibuf_size = std::size_t{1} << 16;  // read-ahead of an input stream
+
+// The output goes out in whole blocks of this size. Only a measuring build changes it.
+#ifndef UNPLASM_OBUF_SIZE
+#define UNPLASM_OBUF_SIZE 1024
+#endif
+constexpr std::size_t obuf_size = UNPLASM_OBUF_SIZE;
+static_assert(obuf_size >= buf_size);
 
 /// Exit statuses; the last error decides.
 enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
@@ -38,15 +48,19 @@ struct Unplasm {
   int errcd = ok;                 // exit status so far
   std::string infile = "<stdin>";  // name of the current input, for the header and messages
 
-  std::FILE* ifp = stdin;  // current input; nullptr while reading from memory
-  const unsigned char* mp = nullptr;   // next byte of an in-memory input
-  const unsigned char* mend = nullptr;  // end of an in-memory input
+  std::FILE* ifp = stdin;  // current input stream; nullptr while reading from memory
+  const unsigned char* ip = nullptr;    // next byte in hand: in ibuf, or of an in-memory input
+  const unsigned char* iend = nullptr;  // end of the bytes in hand
   bool ended = false;   // this input has given its end (EOF, error or 0x1A): read nothing more
   bool rderr = false;   // this input failed to read; reported once it has been decoded
+  std::string rest;     // standard input read ahead past an SDC: where its next "-" goes on
 
-  std::FILE* ofp = stdout;  // the one output
-  std::array<char, 1024> obuf{};  // its buffer: full buffering, 1024 bytes; outlives the run
+  std::FILE* ofp = stdout;  // the one output, unbuffered: obuf is its buffer
+  std::size_t olen = 0;     // bytes in obuf
+  std::array<char, obuf_size> obuf{};  // output not yet written; goes out when full
   std::FILE* efp = stderr;  // messages
+
+  std::array<unsigned char, ibuf_size> ibuf{};  // bytes read ahead from ifp
 };
 
 /// Runs the command line; returns the exit status.
@@ -69,28 +83,125 @@ int optnum(const char* s);
 
 // Line formatter.
 
+/// Hands the bytes in obuf to ofp: a whole block, but for the last one of a run.
+void _nflush(Unplasm& u);
+/// Writes bytes that do not fit in what is left of obuf.
+void _nputs_long(Unplasm& u, std::string_view text);
+
+/// Writes one byte straight to the output.
+inline void _nputc(Unplasm& u, int c) {
+  u.obuf[u.olen++] = static_cast<char>(c);
+  if (u.olen == obuf_size) _nflush(u);
+}
+/// Writes bytes straight to the output, bypassing the column count.
+inline void _nputs(Unplasm& u, std::string_view text) {
+  const std::size_t n = text.size();
+  if (n >= obuf_size - u.olen) return _nputs_long(u, text);
+  // Words are short: two overlapping fixed-size copies instead of a call to memcpy.
+  char* d = u.obuf.data() + u.olen;
+  const char* s = text.data();
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(d, s, n);
+    } else {
+      std::memcpy(d, s, 8);
+      std::memcpy(d + n - 8, s + n - 8, 8);
+    }
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else if (n != 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+  u.olen += n;
+}
+/// Ends the current line unless it is empty.
+inline void brkln(Unplasm& u) {
+  if (u.col != 0) _nputc(u, '\n');
+  u.col = 0;
+}
 /// Writes one word, after a comma unless the line is empty; wraps before a word that
 /// would take the line to 80 characters.
-void putword(Unplasm& u, std::string_view text);
+inline void putword(Unplasm& u, std::string_view text) {
+  const int len = static_cast<int>(text.size());
+  // The + 1 counts even on an empty line, so a line of words stays within 79 characters.
+  if (u.col + len + 1 >= colmax) brkln(u);
+  if (u.col != 0) {
+    _nputc(u, ',');
+    ++u.col;
+  }
+  _nputs(u, text);
+  u.col += len;
+}
+/// Room that a word formatted in place may take, scratch bytes included.
+constexpr std::size_t word_room = 128;
+static_assert(word_room <= buf_size);
+/// Where to format the next word: in obuf, after the place of its separator, so that it
+/// needs no copy; in buf when obuf is too full for that. Its end then goes to putword_at.
+inline char* wordbuf(Unplasm& u) {
+  if (obuf_size - u.olen > word_room) return u.obuf.data() + u.olen + (u.col != 0);
+  return u.buf.data();
+}
+/// Writes the word formatted at begin = wordbuf(u), up to end, as putword would.
+inline void putword_at(Unplasm& u, char* begin, char* end) {
+  const int len = static_cast<int>(end - begin);
+  if (begin == u.buf.data()) return putword(u, {begin, static_cast<std::size_t>(len)});
+  // In place, the separator is one byte or none: a comma, or the line end of a wrap.
+  if (u.col != 0) {
+    const bool wrap = u.col + len + 1 >= colmax;
+    u.obuf[u.olen++] = wrap ? '\n' : ',';
+    u.col = wrap ? len : u.col + 1 + len;
+  } else {
+    u.col = len;
+  }
+  u.olen += static_cast<std::size_t>(len);
+}
 /// Writes n as a word "0x%x".
 void puthex(Unplasm& u, int n);
 /// Writes n as a word "%d".
 void putdec(Unplasm& u, int n);
 /// Writes one byte of a TYPE line, starting the line with TYPE " when it is empty.
-void puttype(Unplasm& u, int b);
-/// Ends the current line unless it is empty.
-void brkln(Unplasm& u);
-/// Writes bytes straight to the output, bypassing the column count.
-void _nputs(Unplasm& u, std::string_view text);
-/// Writes one byte straight to the output.
-void _nputc(Unplasm& u, int c);
+inline void puttype(Unplasm& u, int b) {
+  // The fixed width 80 here: the prefix and 73 bytes fill 79 columns.
+  if (u.col + 1 >= 80) brkln(u);
+  if (u.col == 0) putword(u, "TYPE \"");
+  _nputc(u, b & 0xFF);
+  ++u.col;
+}
 
 // Classifier and decode loop.
 
+/// Refills the bytes in hand from ifp; the first of them, or -1 at the end or on a read error.
+int _nfill(Unplasm& u);
+/// Ends the current input at the byte just read (an SDC): nothing more is read from it.
+void _nend(Unplasm& u);
 /// Next byte of the current input 0..255, or -1 at its end or on a read error.
-int _ngetc(Unplasm& u);
+inline int _ngetc(Unplasm& u) { return u.ip != u.iend ? *u.ip++ : _nfill(u); }
 /// Reads the next byte and classifies it: ch, chtype, chcode.
-void ngetch(Unplasm& u);
+inline void ngetch(Unplasm& u) {
+  const int c = _ngetc(u);
+  u.ch = c;
+  if (c < 0) {
+    u.chtype = 0;
+    u.chcode = -1;
+    return;
+  }
+  // C0, C1 and both graphic halves alike: the code is the low seven bits.
+  const int code = c & 0x7F;
+  u.chcode = code;
+  if (code >= 0x20) {
+    u.chtype = u.cx.gset[static_cast<std::size_t>((c >= 0x80 ? u.cx.gr : u.cx.gl) & 3)];
+    return;
+  }
+  u.chtype = c >> 7;  // 0 C0, 1 C1
+  if (c == naplps::sdc_code && !u.binmode) {
+    // SDC ends the input: nothing after it is read.
+    u.ch = u.chcode = -1;
+    _nend(u);
+  }
+}
 /// The code-extension state of the start of an input.
 void initgset(Unplasm& u);
 /// Header of the current input, then the decode loop to its end.
