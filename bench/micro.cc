@@ -65,10 +65,11 @@ const std::string& source() {
   return s;
 }
 
-// TYPE lines of level-1 kanji and ASCII in Shift-JIS, as bench/run.py makes them.
+// TYPE lines of level-1 kanji and ASCII in Shift-JIS, as bench/run.py makes them. NSR first,
+// so that the stream reads back as text.
 const std::string& kanji_source() {
   static const std::string s = [] {
-    std::string out;
+    std::string out = "NSR\n";
     std::uint32_t x = 1;
     auto rnd = [&x](std::uint32_t n) {
       x = x * 1664525u + 1013904223u;
@@ -156,7 +157,7 @@ BENCHMARK(BM_decode_kanji);
 
 // ptoa over coordinates of all magnitudes at the default scale, with fractions.
 void BM_ptoa(benchmark::State& st) {
-  std::vector<std::int32_t> v(4096);
+  std::vector<std::int32_t> v(1 << 16);  // more than a branch predictor learns
   std::uint32_t x = 7;
   for (auto& e : v) {
     x = x * 1664525u + 1013904223u;
