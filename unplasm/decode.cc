@@ -1,6 +1,7 @@
 // Classifier and decode loop: every byte is a C0 or C1 control or a character of the set
 // that the code-extension state invokes for its half of the code table.
 #include <algorithm>
+#include <cstring>
 
 #include "naplps/kanji.h"
 #include "unplasm/unplasm.h"
@@ -114,6 +115,70 @@ void gsetrem(Unplasm& u) {
 
 namespace {
 
+// What a half of the code table holds, by the set invoked there: 0 no text, 1 characters as
+// they stand, 2 katakana, 3 two-byte characters.
+constexpr int textkind(int set) {
+  if (set == naplps::set_primary) return 1;
+  if (set == naplps::set_katakana || set == naplps::set_katakana_g) return 2;
+  return naplps::is_kanji_set(set) ? 3 : 0;
+}
+
+// The text bytes in hand after the current one, taken as textrun would take them one by one,
+// without the round trip through ch, chtype and chcode. Stops before any byte that is no
+// text or that it cannot finish, which ngetch then reads as usual.
+void textfast(Unplasm& u) {
+  const int left = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)]);
+  const int right = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)]);
+  const unsigned char* p = u.ip;
+  const unsigned char* const e = u.iend;
+  char* const ob = u.obuf.data();
+  std::size_t olen = u.olen;
+  int col = u.col;
+  while (p != e) {
+    const unsigned code = *p & 0x7Fu;
+    const int kind = *p & 0x80 ? right : left;
+    if (code < 0x20 || kind == 0) break;
+    unsigned first = code;  // the byte that puttype writes
+    int second = -1;        // the byte that follows it straight, for a two-byte character
+    if (kind == 2 && code != 0x20) {
+      first = code + 0x80;
+    } else if (kind == 3 && code != 0x20) {
+      if (e - p < 2) break;
+      const unsigned code2 = p[1] & 0x7Fu;
+      if (code2 < 0x20 || (p[1] & 0x80 ? right : left) != 3) break;
+      const unsigned sj = naplps::jistoms(code * 256 + code2);
+      first = sj >> 8;
+      second = static_cast<int>(sj & 0xFF);
+    }
+    // puttype, and the second byte on the same line.
+    if (col + 1 >= 80) {
+      ob[olen++] = '\n';
+      col = 0;
+    }
+    if (col == 0) {
+      std::memcpy(ob + olen, "TYPE \"", 6);
+      olen += 6;
+      col = 6;
+    }
+    ob[olen++] = static_cast<char>(first);
+    ++col;
+    ++p;
+    if (second >= 0) {
+      ob[olen++] = static_cast<char>(second);
+      ++col;
+      ++p;
+    }
+    if (olen >= obuf_size) {
+      u.olen = olen;
+      _nspill(u);
+      olen = u.olen;
+    }
+  }
+  u.ip = p;
+  u.olen = olen;
+  u.col = col;
+}
+
 // Characters of the five text sets as TYPE lines; ends at the first byte of any other set.
 void textrun(Unplasm& u) {
   while (naplps::is_text_set(u.chtype)) {
@@ -133,6 +198,7 @@ void textrun(Unplasm& u) {
       _nputc(u, static_cast<int>(sj & 0xFF));
       ++u.col;
     }
+    textfast(u);
     ngetch(u);
   }
 }

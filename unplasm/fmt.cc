@@ -12,6 +12,12 @@ void _nflush(Unplasm& u) {
   u.olen = 0;
 }
 
+void _nspill(Unplasm& u) {
+  fwrite_unlocked(u.obuf.data(), 1, obuf_size, u.ofp);
+  u.olen -= obuf_size;
+  std::copy_n(u.obuf.begin() + obuf_size, u.olen, u.obuf.begin());
+}
+
 void _nputs_long(Unplasm& u, std::string_view text) {
   // Fill the block, write it, go on: every block but the last goes out whole.
   while (!text.empty()) {

@@ -10,7 +10,7 @@ namespace unplasm {
 namespace {
 
 // A word assembled where wordbuf puts it; the longest, a colour triple, needs well under
-// word_room, scratch bytes of ptoa included. Nothing else may be written until put().
+// buf_size, scratch bytes of ptoa included. Nothing else may be written until put().
 struct Word {
   Unplasm& u;
   char* begin;
@@ -33,7 +33,7 @@ struct Word {
   // Parameter fields are 0..7.
   Word& field(int v) { return *this << static_cast<char>('0' + (v & 7)); }
 };
-static_assert(3 * naplps::ptoa_size + 4 < word_room);
+static_assert(3 * naplps::ptoa_size + 4 < buf_size);
 
 // Up to n data bytes of one operand, consumed; returns how many there were.
 std::size_t operand(Unplasm& u, int n, std::span<std::uint8_t, 8> bytes) {

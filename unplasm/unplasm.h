@@ -24,7 +24,6 @@ constexpr std::size_t ibuf_size = std::size_t{1} << 16;  // read-ahead of an inp
 #define UNPLASM_OBUF_SIZE 1024
 #endif
 constexpr std::size_t obuf_size = UNPLASM_OBUF_SIZE;
-static_assert(obuf_size >= buf_size);
 
 /// Exit statuses; the last error decides.
 enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
@@ -36,7 +35,6 @@ struct Unplasm {
   int chtype = 0;   // 0 C0 or end, 1 C1, else the set identifier of the byte
   int chcode = -1;  // 7-bit code: C0 byte, C1 index 0..31, or graphic code 0x20..0x7F
   int col = 0;      // characters on the current output line; 0 = empty
-  std::array<char, buf_size> buf{};  // scratch for one word; every user overwrites it
 
   bool binmode = false;  // -b: 0x1A is SDC, not the end of an input
   bool vflag = false;    // -v: shifts and designations shown as comments
@@ -56,8 +54,10 @@ struct Unplasm {
   std::string rest;     // standard input read ahead past an SDC: where its next "-" goes on
 
   std::FILE* ofp = stdout;  // the one output, unbuffered: obuf is its buffer
-  std::size_t olen = 0;     // bytes in obuf
-  std::array<char, obuf_size> obuf{};  // output not yet written; goes out when full
+  std::size_t olen = 0;     // bytes in obuf; less than obuf_size between writes
+  // Output not yet written: one block, then buf_size bytes of room for a word that is
+  // formatted in place where it goes and may run past the block.
+  std::array<char, obuf_size + buf_size> obuf{};
   std::FILE* efp = stderr;  // messages
 
   std::array<unsigned char, ibuf_size> ibuf{};  // bytes read ahead from ifp
@@ -83,9 +83,11 @@ int optnum(const char* s);
 
 // Line formatter.
 
-/// Hands the bytes in obuf to ofp: a whole block, but for the last one of a run.
+/// Hands the bytes in obuf to ofp: at the end of a run, or a full block.
 void _nflush(Unplasm& u);
-/// Writes bytes that do not fit in what is left of obuf.
+/// Writes the full block at the start of obuf and keeps what went past it.
+void _nspill(Unplasm& u);
+/// Writes bytes longer than the room past the block.
 void _nputs_long(Unplasm& u, std::string_view text);
 
 /// Writes one byte straight to the output.
@@ -96,7 +98,7 @@ inline void _nputc(Unplasm& u, int c) {
 /// Writes bytes straight to the output, bypassing the column count.
 inline void _nputs(Unplasm& u, std::string_view text) {
   const std::size_t n = text.size();
-  if (n >= obuf_size - u.olen) return _nputs_long(u, text);
+  if (n > buf_size) return _nputs_long(u, text);
   // Words are short: two overlapping fixed-size copies instead of a call to memcpy.
   char* d = u.obuf.data() + u.olen;
   const char* s = text.data();
@@ -116,6 +118,7 @@ inline void _nputs(Unplasm& u, std::string_view text) {
     d[n - 1] = s[n - 1];
   }
   u.olen += n;
+  if (u.olen >= obuf_size) _nspill(u);
 }
 /// Ends the current line unless it is empty.
 inline void brkln(Unplasm& u) {
@@ -135,20 +138,13 @@ inline void putword(Unplasm& u, std::string_view text) {
   _nputs(u, text);
   u.col += len;
 }
-/// Room that a word formatted in place may take, scratch bytes included.
-constexpr std::size_t word_room = 128;
-static_assert(word_room <= buf_size);
 /// Where to format the next word: in obuf, after the place of its separator, so that it
-/// needs no copy; in buf when obuf is too full for that. Its end then goes to putword_at.
-inline char* wordbuf(Unplasm& u) {
-  if (obuf_size - u.olen > word_room) return u.obuf.data() + u.olen + (u.col != 0);
-  return u.buf.data();
-}
+/// needs no copy. It may take buf_size - 1 bytes, scratch included; its end goes to putword_at.
+inline char* wordbuf(Unplasm& u) { return u.obuf.data() + u.olen + (u.col != 0); }
 /// Writes the word formatted at begin = wordbuf(u), up to end, as putword would.
 inline void putword_at(Unplasm& u, char* begin, char* end) {
   const int len = static_cast<int>(end - begin);
-  if (begin == u.buf.data()) return putword(u, {begin, static_cast<std::size_t>(len)});
-  // In place, the separator is one byte or none: a comma, or the line end of a wrap.
+  // The separator is one byte or none: a comma, or the line end of a wrap.
   if (u.col != 0) {
     const bool wrap = u.col + len + 1 >= colmax;
     u.obuf[u.olen++] = wrap ? '\n' : ',';
@@ -157,6 +153,7 @@ inline void putword_at(Unplasm& u, char* begin, char* end) {
     u.col = len;
   }
   u.olen += static_cast<std::size_t>(len);
+  if (u.olen >= obuf_size) _nspill(u);
 }
 /// Writes n as a word "0x%x".
 void puthex(Unplasm& u, int n);
