@@ -96,6 +96,14 @@ def main():
         ):
             if (w / path).exists():
                 same(label, prog, argv, w / path)
+        # The kanji page after NSR, which the disassembler reads back as text.
+        if (w / "kanji.src").exists():
+            src = tmp / "kanji-nsr.src"
+            src.write_bytes(b"NSR\n" + (w / "kanji.src").read_bytes())
+            npb = tmp / "kanji-nsr.npb"
+            npb.write_bytes(same("plasm NSR + kanji.src", plasm, ["-s", "-"], src))
+            same("unplasm kanji-nsr.npb", unplasm, ["-"], npb)
+            same("unplasm -v kanji-nsr.npb", unplasm, ["-v", "-"], npb)
     print(f"{cases} cases, {diffs} differ")
     sys.exit(1 if diffs else 0)
 
