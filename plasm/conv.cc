@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <string>
 
 #include "naplps/codeext.h"
 #include "plasm/plasm.h"
@@ -133,13 +134,62 @@ static_assert(std::ranges::adjacent_find(cmdtbl, std::not_fn(before), &Cmd::key)
 static_assert(std::ranges::count(cmdtbl, std::int8_t{naplps::si_code}, &Cmd::code) == 1,
               "cmdtbl: only SI may have the code of SI, which ends an input without another SI");
 
+// The rows are also found by hashing, which costs less than the search: a few characters
+// and the length pick a slot, and a key that is not there goes on to the next one.
+constexpr std::size_t nslots = 256;  // a power of two, over twice the rows
+
+// Case is folded by clearing bit 5: it is the only difference between a letter's cases, and
+// what it does to other bytes only picks a slot.
+constexpr std::size_t keyhash(std::string_view k) {
+  const std::size_t n = k.size();
+  auto at = [&k](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(k[i]) & 0xDFu); };
+  const std::uint32_t v = at(0) | at(n > 1 ? 1 : 0) << 8 | at(n > 1 ? n - 2 : 0) << 16 | at(n - 1) << 24;
+  return static_cast<std::size_t>(((v ^ static_cast<std::uint32_t>(n)) * 0x9E3779B1u) >> 24) % nslots;
+}
+
+constexpr std::size_t longest = std::ranges::max(cmdtbl, {}, [](const Cmd& c) { return c.key.size(); }).key.size();
+
+// Row + 1 of the key in each slot, 0 for none.
+constexpr auto slots = [] {
+  std::array<std::uint8_t, nslots> t{};
+  for (std::size_t r = 0; r < cmdtbl.size(); ++r) {
+    std::size_t i = keyhash(cmdtbl[r].key);
+    while (t[i] != 0) i = (i + 1) % nslots;
+    t[i] = static_cast<std::uint8_t>(r + 1);
+  }
+  return t;
+}();
+
+// The row of a key without a NUL, -1 for none.
+constexpr int findrow(std::string_view key) {
+  if (key.empty() || key.size() > longest) return -1;
+  for (std::size_t i = keyhash(key);; i = (i + 1) % nslots) {
+    const int row = slots[i] - 1;
+    if (row < 0) return -1;
+    const Cmd& c = cmdtbl[static_cast<std::size_t>(row)];
+    if (c.key.size() == key.size() && _strcmpi(key, c.key) == 0) return row;
+  }
+}
+
+constexpr bool every_row_found() {
+  for (std::size_t r = 0; r < cmdtbl.size(); ++r) {
+    std::string lower(cmdtbl[r].key);
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (findrow(cmdtbl[r].key) != static_cast<int>(r) || findrow(lower) != static_cast<int>(r)) return false;
+  }
+  return findrow("LINEAX") < 0 && findrow("LINE") < 0 && findrow(".") < 0;
+}
+static_assert(every_row_found(), "slots: a keyword is not found through its hash");
+
 }  // namespace
 
 int _bcmp(std::string_view key, const Cmd& row) { return _strcmpi(key, row.key); }
 
 const Cmd* lookup(std::string_view key) {
-  auto it = std::ranges::lower_bound(cmdtbl, key, before, &Cmd::key);
-  return it != cmdtbl.end() && _bcmp(key, *it) == 0 ? &*it : nullptr;
+  // Compared as _strcmpi does, a NUL ends the key.
+  key = key.substr(0, key.find('\0'));
+  const int row = findrow(key);
+  return row < 0 ? nullptr : &cmdtbl[static_cast<std::size_t>(row)];
 }
 
 void conv(Plasm& p) {
@@ -161,6 +211,7 @@ void conv(Plasm& p) {
     k = getsym(p);
   }
   if (last != naplps::si_code) _si(p);
+  _nflush(p);
 }
 
 }  // namespace plasm

@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* version = "1.20";
 constexpr const char* stdout_name = "<stdout>";
-constexpr std::size_t io_block = std::size_t{1} << 16;  // stream buffer of the output and inputs
 
 constexpr int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -36,6 +35,7 @@ bool is_input(const char* path, const std::vector<const char*>& inputs) {
 // One input through conv; the read error, if any, is told after the input's own messages.
 void input(Plasm& p, std::FILE* f, const char* label) {
   p.ifp = f;
+  p.ip = p.iend = nullptr;
   p.file = label;
   p.rderr = false;
   conv(p);
@@ -176,9 +176,9 @@ int run(Plasm& p, int argc, char** argv) {
     }
     p.ofp = out;
   }
-  // Large blocks: the bytes go out one at a time through the stream's buffer. Nothing has
-  // been written to the stream yet, as setvbuf requires.
-  std::setvbuf(p.ofp, nullptr, _IOFBF, io_block);
+  // The bytes are collected in obuf and go out in blocks of io_block, each one write; the
+  // stream buffers nothing. Nothing has been written to it yet, as setvbuf requires.
+  std::setvbuf(p.ofp, nullptr, _IONBF, 0);
   const char* shown = named ? name.c_str() : stdout_name;
   std::fprintf(p.efp, "Output to \"%s\" ...\n", shown);
 
@@ -194,7 +194,6 @@ int run(Plasm& p, int argc, char** argv) {
       p.err = notfound;
       continue;
     }
-    std::setvbuf(f, nullptr, _IOFBF, io_block);
     input(p, f, in);
     std::fclose(f);
   }
@@ -213,28 +212,23 @@ int run(Plasm& p, int argc, char** argv) {
 }
 
 std::string assemble(Plasm& p, std::string_view source) {
-  // Read only, so the const data is never written through; an empty view may have no data.
-  char none = 0;
-  char* data = source.empty() ? &none : const_cast<char*>(source.data());
-  std::FILE* in = fmemopen(data, source.size(), "rb");
   char* buf = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buf, &size);
-  if (!in || !out) {
-    if (in) std::fclose(in);
-    if (out) std::fclose(out);
-    std::free(buf);
-    throw std::bad_alloc();
-  }
+  if (!out) throw std::bad_alloc();
   std::FILE* ifp = p.ifp;
   std::FILE* ofp = p.ofp;
-  p.ifp = in;
+  _nflush(p);  // what is pending belongs to the stream before
+  // The source is the bytes in hand, with no stream behind them.
+  p.ifp = nullptr;
+  p.ip = reinterpret_cast<const unsigned char*>(source.data());
+  p.iend = p.ip + source.size();
   p.ofp = out;
   p.rderr = false;
   conv(p);
-  std::fclose(in);
   std::fclose(out);
   p.ifp = ifp;
+  p.ip = p.iend = nullptr;
   p.ofp = ofp;
   std::string bytes(buf, size);
   std::free(buf);

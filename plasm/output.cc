@@ -6,13 +6,11 @@ namespace plasm {
 
 using naplps::esc_code;
 
-void _nputc(Plasm& p, int v) {
+void _nflush(Plasm& p) {
   // Errors are left to ferror at the end of the run.
-  putc_unlocked(static_cast<int>(static_cast<unsigned>(v) & 0xFFu), p.ofp);
-  ++p.nout;
+  if (p.olen != 0) fwrite_unlocked(p.obuf.data(), 1, p.olen, p.ofp);
+  p.olen = 0;
 }
-
-void gputc(Plasm& p, int v) { _nputc(p, v | p.grbit); }
 
 void _si(Plasm& p) {
   _nputc(p, naplps::si_code);

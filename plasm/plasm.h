@@ -1,6 +1,7 @@
 // plasm: assembles NAPLPS pages from a line-oriented source language.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -10,6 +11,9 @@
 #include "naplps/codeext.h"
 
 namespace plasm {
+
+/// Size of the read-ahead of an input and of the output blocks.
+constexpr std::size_t io_block = std::size_t{1} << 16;
 
 /// The whole state of one assembler run. A fresh instance is a fresh run.
 struct Plasm {
@@ -27,14 +31,19 @@ struct Plasm {
   int bc = 0;                 // pushed-back character: 0 empty, 1..255, or -1 end of input
   int line = 1;               // source line of the token in hand
   const char* file = "<stdin>";  // label of the current input in messages
-  std::FILE* ifp = stdin;     // current input
-  std::FILE* ofp = stdout;    // the one output
+  std::FILE* ifp = stdin;     // current input; nullptr: only the bytes in hand
+  const unsigned char* ip = nullptr;    // next byte in hand of the current input
+  const unsigned char* iend = nullptr;  // end of the bytes in hand
+  std::FILE* ofp = stdout;    // the one output, unbuffered: obuf is its buffer
+  std::size_t olen = 0;       // bytes in obuf
   std::FILE* efp = stderr;    // messages
   int err = 0;                // exit status kept for the end of the run; the last error decides
   bool rderr = false;         // the current input failed while being read
   std::uint64_t nout = 0;     // bytes written through _nputc with this state
   std::uint64_t outmax = std::numeric_limits<std::uint64_t>::max();  // operand loops stop once
                                                                       // nout reaches this
+  std::array<unsigned char, io_block> ibuf{};  // read-ahead of ifp
+  std::array<unsigned char, io_block> obuf{};  // output not yet handed to ofp
 };
 
 /// Exit statuses of a run.
@@ -73,10 +82,18 @@ std::int32_t prefixed_value(std::string_view s);
 
 /// Reads the next token into buff; returns -1 end, 0 keyword, 1 number, 2 string.
 int getsym(Plasm& p);
+/// Refills the bytes in hand from ifp; the first of them, or -1 at the end or on an error.
+int _nfill(Plasm& p);
 /// The next character: the pushed-back one, else the next byte of ifp, -1 at the end.
-int _ngetc(Plasm& p);
+inline int _ngetc(Plasm& p) {
+  if (int c = p.bc) {
+    p.bc = 0;
+    return c;
+  }
+  return p.ip != p.iend ? *p.ip++ : _nfill(p);
+}
 /// Pushes one character back, replacing what was there; 0 leaves the push-back empty.
-void unngetc(Plasm& p, int c);
+inline void unngetc(Plasm& p, int c) { p.bc = c; }
 
 // Dispatcher.
 
@@ -107,10 +124,16 @@ const Cmd* lookup(std::string_view key);
 
 // Code-set selection and byte output.
 
+/// Hands the bytes in obuf to ofp; conv does at the end of every input.
+void _nflush(Plasm& p);
 /// Writes the low eight bits of v: the one path of every byte.
-void _nputc(Plasm& p, int v);
+inline void _nputc(Plasm& p, int v) {
+  p.obuf[p.olen++] = static_cast<unsigned char>(v);
+  ++p.nout;
+  if (p.olen == p.obuf.size()) _nflush(p);
+}
 /// Writes the low eight bits of v OR grbit: a byte of the set last selected.
-void gputc(Plasm& p, int v);
+inline void gputc(Plasm& p, int v) { _nputc(p, v | p.grbit); }
 void _si(Plasm& p);
 void _so(Plasm& p);
 void _ls2(Plasm& p);

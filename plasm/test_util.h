@@ -77,6 +77,7 @@ std::string written(Plasm& p, F f) {
   std::FILE* old = p.ofp;
   p.ofp = s.f;
   f(p);
+  _nflush(p);
   p.ofp = old;
   return s.str();
 }
