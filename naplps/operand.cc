@@ -72,17 +72,28 @@ std::int32_t imul(std::int32_t a, std::int32_t b) { return s32(u(a) * u(b)) >> 1
 std::int32_t idiv(std::int32_t a, std::int32_t b) { return s32(u(a) << 13) / b; }
 
 std::int32_t atopx(const char*& p, int factor) {
+  // A factor that is a power of two (all that the options allow) divides by shifting; the
+  // shift rounds toward zero as the division does.
+  const u32 f = u(factor);
+  const bool pow2 = f != 0 && (f & (f - 1)) == 0 && f <= u32{unit};
+  const int k = pow2 ? std::countr_zero(f) : 0;
+  auto div = [&](std::int32_t a) {
+    if (!pow2) return idiv(a, factor);
+    const std::int32_t x = s32(u(a) << 13);
+    return s32(u(x) + (u(x >> 31) & (f - 1))) >> k;
+  };
   bool neg = *p == '-';
   if (neg) ++p;
   u32 n = 0;  // digits beyond 32 bits wrap
   for (; isdigit_(*p); ++p) n = n * 10 + static_cast<u32>(*p - '0');
-  u32 v = u(idiv(s32(n), factor));
+  u32 v = u(div(s32(n)));
   if (*p == '.') {
     ++p;
-    std::int32_t f = 0;
+    std::int32_t fr = 0;
     // Four digits at most; a fifth neither counts nor rounds.
-    for (std::int32_t w = 1000; w > 0 && isdigit_(*p); w /= 10, ++p) f += (*p - '0') * w;
-    v += u(imul(idiv(f, 10000), unit / factor));
+    for (std::int32_t w = 1000; w > 0 && isdigit_(*p); w /= 10, ++p) fr += (*p - '0') * w;
+    const std::int32_t step = idiv(fr, 10000);  // the fraction in units, 0..8191
+    v += u(pow2 ? s32(u(step) << (13 - k)) >> 13 : imul(step, unit / factor));
   }
   return s32(neg ? 0u - v : v);
 }
