@@ -123,12 +123,32 @@ constexpr int textkind(int set) {
   return naplps::is_kanji_set(set) ? 3 : 0;
 }
 
+// The G set that a locking shift in hand at p invokes, and into which half (true: GR); the
+// number of its bytes, 0 for no such shift.
+int lockshift(const unsigned char* p, const unsigned char* e, int& g, bool& right) {
+  if (*p == naplps::si_code || *p == naplps::so_code) {
+    g = *p == naplps::si_code ? 0 : 1;
+    right = false;
+    return 1;
+  }
+  if (*p != naplps::esc_code || e - p < 2) return 0;
+  switch (p[1]) {
+    case naplps::ls2_final: g = 2, right = false; return 2;
+    case naplps::ls3_final: g = 3, right = false; return 2;
+    case naplps::ls1r_final: g = 1, right = true; return 2;
+    case naplps::ls2r_final: g = 2, right = true; return 2;
+    case naplps::ls3r_final: g = 3, right = true; return 2;
+    default: return 0;
+  }
+}
+
 // The text bytes in hand after the current one, taken as textrun would take them one by one,
-// without the round trip through ch, chtype and chcode. Stops before any byte that is no
-// text or that it cannot finish, which ngetch then reads as usual.
+// without the round trip through ch, chtype and chcode; without -v, also the locking shifts
+// between runs, which end the line and write nothing, as their decoders do. Stops before any
+// byte that is no text or that it cannot finish, which ngetch then reads as usual.
 void textfast(Unplasm& u) {
-  const int left = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)]);
-  const int right = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)]);
+  int left = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)]);
+  int right = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)]);
   const unsigned char* p = u.ip;
   const unsigned char* const e = u.iend;
   char* const ob = u.obuf.data();
@@ -136,8 +156,23 @@ void textfast(Unplasm& u) {
   int col = u.col;
   while (p != e) {
     const unsigned code = *p & 0x7Fu;
+    if (code < 0x20) {
+      int g = 0;
+      bool gr = false;
+      const int n = u.vflag ? 0 : lockshift(p, e, g, gr);
+      if (n == 0) break;
+      (gr ? u.cx.gr : u.cx.gl) = g;
+      left = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)]);
+      right = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)]);
+      if (col != 0) {
+        ob[olen++] = '\n';
+        col = 0;
+      }
+      p += n;
+      continue;
+    }
     const int kind = *p & 0x80 ? right : left;
-    if (code < 0x20 || kind == 0) break;
+    if (kind == 0) break;
     unsigned first = code;  // the byte that puttype writes
     int second = -1;        // the byte that follows it straight, for a two-byte character
     if (kind == 2 && code != 0x20) {

@@ -88,7 +88,9 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
   _nflush(u);  // what is pending belongs to the stream before
   std::FILE* const ofp = u.ofp;
   std::FILE* const ifp = u.ifp;
+  const int ofd = u.ofd;
   u.ofp = mem;
+  u.ofd = -1;
   u.infile.assign(name);
   setinput(u, bytes);
   file(u);
@@ -97,6 +99,7 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
   std::string out(data, size);
   std::free(data);
   u.ofp = ofp;
+  u.ofd = ofd;
   u.ifp = ifp;
   return out;
 }
@@ -164,9 +167,10 @@ int run(Unplasm& u, int argc, char* argv[]) {
     }
     u.ofp = f;
   }
-  // Full buffering in blocks of obuf_size is done in obuf; the stream itself buffers nothing,
-  // so each block is one write.
+  // Full buffering in blocks of obuf_size is done in obuf, and each block is one write to
+  // the stream's descriptor; the stream itself buffers nothing.
   std::setvbuf(u.ofp, nullptr, _IONBF, 0);
+  u.ofd = fileno(u.ofp);
 
   for (const char* in : inputs) {
     if (in[0] == '-') {
@@ -192,9 +196,10 @@ int run(Unplasm& u, int argc, char* argv[]) {
   }
 
   _nflush(u);
-  bool werr = std::fflush(u.ofp) != 0 || std::ferror(u.ofp) != 0;
+  bool werr = std::fflush(u.ofp) != 0 || std::ferror(u.ofp) != 0 || u.werr;
   if (named && std::fclose(u.ofp) != 0) werr = true;
   if (named) u.ofp = stdout;
+  u.ofd = -1;
   if (werr) {
     std::fprintf(u.efp, "Can't write outfile \"%s\"\n", named ? u.outfile : "<stdout>");
     u.errcd = noout;

@@ -1,19 +1,44 @@
 // Line formatter: words separated by commas, wrapped before column 80, and TYPE lines.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 
 #include "unplasm/unplasm.h"
 
 namespace unplasm {
 
+namespace {
+
+// One block: one write(2) on the descriptor, which costs less than the unbuffered stream
+// around it; errors stay in werr, or in the stream, for the check at the end of the run.
+void output(Unplasm& u, const char* data, std::size_t n) {
+  if (u.ofd < 0) {
+    fwrite_unlocked(data, 1, n, u.ofp);
+    return;
+  }
+  while (n != 0 && !u.werr) {
+    const ssize_t w = ::write(u.ofd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      u.werr = true;
+      break;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+}  // namespace
+
 void _nflush(Unplasm& u) {
-  // Errors stay in the stream for the check at the end of the run.
-  if (u.olen != 0) fwrite_unlocked(u.obuf.data(), 1, u.olen, u.ofp);
+  if (u.olen != 0) output(u, u.obuf.data(), u.olen);
   u.olen = 0;
 }
 
 void _nspill(Unplasm& u) {
-  fwrite_unlocked(u.obuf.data(), 1, obuf_size, u.ofp);
+  output(u, u.obuf.data(), obuf_size);
   u.olen -= obuf_size;
   std::copy_n(u.obuf.begin() + obuf_size, u.olen, u.obuf.begin());
 }

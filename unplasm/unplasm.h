@@ -54,6 +54,8 @@ struct Unplasm {
   std::string rest;     // standard input read ahead past an SDC: where its next "-" goes on
 
   std::FILE* ofp = stdout;  // the one output, unbuffered: obuf is its buffer
+  int ofd = -1;             // ofp's descriptor, which takes the blocks straight; -1: through ofp
+  bool werr = false;        // a block could not be written to ofd
   std::size_t olen = 0;     // bytes in obuf; less than obuf_size between writes
   // Output not yet written: one block, then buf_size bytes of room for a word that is
   // formatted in place where it goes and may run past the block.
