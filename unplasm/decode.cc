@@ -1,6 +1,7 @@
 // Classifier and decode loop: every byte is a C0 or C1 control or a character of the set
 // that the code-extension state invokes for its half of the code table.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "naplps/kanji.h"
@@ -123,6 +124,22 @@ constexpr int textkind(int set) {
   return naplps::is_kanji_set(set) ? 3 : 0;
 }
 
+// The locking shifts by the byte after ESC: the G set invoked + 1 (0 for none), and whether
+// into GR.
+struct Lock {
+  std::int8_t g1;
+  bool right;
+};
+constexpr auto locks = [] {
+  std::array<Lock, 128> t{};
+  t[naplps::ls2_final] = {3, false};
+  t[naplps::ls3_final] = {4, false};
+  t[naplps::ls1r_final] = {2, true};
+  t[naplps::ls2r_final] = {3, true};
+  t[naplps::ls3r_final] = {4, true};
+  return t;
+}();
+
 // The G set that a locking shift in hand at p invokes, and into which half (true: GR); the
 // number of its bytes, 0 for no such shift.
 int lockshift(const unsigned char* p, const unsigned char* e, int& g, bool& right) {
@@ -131,15 +148,11 @@ int lockshift(const unsigned char* p, const unsigned char* e, int& g, bool& righ
     right = false;
     return 1;
   }
-  if (*p != naplps::esc_code || e - p < 2) return 0;
-  switch (p[1]) {
-    case naplps::ls2_final: g = 2, right = false; return 2;
-    case naplps::ls3_final: g = 3, right = false; return 2;
-    case naplps::ls1r_final: g = 1, right = true; return 2;
-    case naplps::ls2r_final: g = 2, right = true; return 2;
-    case naplps::ls3r_final: g = 3, right = true; return 2;
-    default: return 0;
-  }
+  if (*p != naplps::esc_code || e - p < 2 || p[1] >= locks.size()) return 0;
+  const Lock l = locks[p[1]];
+  g = l.g1 - 1;
+  right = l.right;
+  return l.g1 != 0 ? 2 : 0;
 }
 
 // The text bytes in hand after the current one, taken as textrun would take them one by one,
@@ -147,45 +160,23 @@ int lockshift(const unsigned char* p, const unsigned char* e, int& g, bool& righ
 // between runs, which end the line and write nothing, as their decoders do. Stops before any
 // byte that is no text or that it cannot finish, which ngetch then reads as usual.
 void textfast(Unplasm& u) {
-  int left = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)]);
-  int right = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)]);
+  // Shifts change here, designations do not: the kind of each G set, once.
+  std::array<int, 4> kinds{};
+  for (std::size_t g = 0; g < kinds.size(); ++g) kinds[g] = textkind(u.cx.gset[g]);
+  int left = kinds[static_cast<std::size_t>(u.cx.gl & 3)];
+  int right = kinds[static_cast<std::size_t>(u.cx.gr & 3)];
   const unsigned char* p = u.ip;
   const unsigned char* const e = u.iend;
   char* const ob = u.obuf.data();
   std::size_t olen = u.olen;
   int col = u.col;
-  while (p != e) {
-    const unsigned code = *p & 0x7Fu;
-    if (code < 0x20) {
-      int g = 0;
-      bool gr = false;
-      const int n = u.vflag ? 0 : lockshift(p, e, g, gr);
-      if (n == 0) break;
-      (gr ? u.cx.gr : u.cx.gl) = g;
-      left = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)]);
-      right = textkind(u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)]);
-      if (col != 0) {
-        ob[olen++] = '\n';
-        col = 0;
-      }
-      p += n;
-      continue;
-    }
-    const int kind = *p & 0x80 ? right : left;
-    if (kind == 0) break;
-    unsigned first = code;  // the byte that puttype writes
-    int second = -1;        // the byte that follows it straight, for a two-byte character
-    if (kind == 2 && code != 0x20) {
-      first = code + 0x80;
-    } else if (kind == 3 && code != 0x20) {
-      if (e - p < 2) break;
-      const unsigned code2 = p[1] & 0x7Fu;
-      if (code2 < 0x20 || (p[1] & 0x80 ? right : left) != 3) break;
-      const unsigned sj = naplps::jistoms(code * 256 + code2);
-      first = sj >> 8;
-      second = static_cast<int>(sj & 0xFF);
-    }
-    // puttype, and the second byte on the same line.
+  auto done = [&] {
+    u.ip = p;
+    u.olen = olen;
+    u.col = col;
+  };
+  // What puttype does before a character: wrap, and open a TYPE line.
+  auto open = [&] {
     if (col + 1 >= 80) {
       ob[olen++] = '\n';
       col = 0;
@@ -195,23 +186,66 @@ void textfast(Unplasm& u) {
       olen += 6;
       col = 6;
     }
-    ob[olen++] = static_cast<char>(first);
-    ++col;
-    ++p;
-    if (second >= 0) {
-      ob[olen++] = static_cast<char>(second);
-      ++col;
-      ++p;
-    }
+  };
+  auto spill = [&] {
     if (olen >= obuf_size) {
       u.olen = olen;
       _nspill(u);
       olen = u.olen;
     }
+  };
+  while (p != e) {
+    unsigned code = *p & 0x7Fu;
+    if (code < 0x20) {
+      int g = 0;
+      bool gr = false;
+      const int n = u.vflag ? 0 : lockshift(p, e, g, gr);
+      if (n == 0) break;
+      (gr ? u.cx.gr : u.cx.gl) = g;
+      (gr ? right : left) = kinds[static_cast<std::size_t>(g)];
+      if (col != 0) {
+        ob[olen++] = '\n';
+        col = 0;
+      }
+      p += n;
+      continue;
+    }
+    const int kind = *p & 0x80 ? right : left;
+    if (kind == 0) break;
+    if (kind == 3 && code != 0x20) {
+      // Two-byte characters for as long as they last, each pair on one line.
+      for (;;) {
+        if (e - p < 2) return done();
+        const unsigned code2 = p[1] & 0x7Fu;
+        if (code2 < 0x20 || (p[1] & 0x80 ? right : left) != 3) return done();
+        const unsigned sj = naplps::jistoms(code * 256 + code2);
+        open();
+        ob[olen] = static_cast<char>(sj >> 8);
+        ob[olen + 1] = static_cast<char>(sj & 0xFF);
+        olen += 2;
+        col += 2;
+        p += 2;
+        spill();
+        if (p == e) return done();
+        code = *p & 0x7Fu;
+        if (code <= 0x20 || (*p & 0x80 ? right : left) != 3) break;
+      }
+      continue;
+    }
+    // One-byte characters for as long as they last: katakana are written with bit 7.
+    for (int k = kind;;) {
+      open();
+      ob[olen++] = static_cast<char>(k == 2 && code != 0x20 ? code + 0x80 : code);
+      ++col;
+      ++p;
+      spill();
+      if (p == e) return done();
+      code = *p & 0x7Fu;
+      k = *p & 0x80 ? right : left;
+      if (code < 0x20 || k == 0 || (k == 3 && code != 0x20)) break;
+    }
   }
-  u.ip = p;
-  u.olen = olen;
-  u.col = col;
+  done();
 }
 
 // Characters of the five text sets as TYPE lines; ends at the first byte of any other set.
