@@ -173,9 +173,12 @@ constexpr int findrow(std::string_view key) {
 
 constexpr bool every_row_found() {
   for (std::size_t r = 0; r < cmdtbl.size(); ++r) {
-    std::string lower(cmdtbl[r].key);
-    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (findrow(cmdtbl[r].key) != static_cast<int>(r) || findrow(lower) != static_cast<int>(r)) return false;
+    // A fixed array: clang 14 cannot build a std::string in a constant expression.
+    const std::string_view key = cmdtbl[r].key;
+    std::array<char, longest> lower{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+      lower[i] = key[i] >= 'A' && key[i] <= 'Z' ? static_cast<char>(key[i] - 'A' + 'a') : key[i];
+    if (findrow(key) != static_cast<int>(r) || findrow({lower.data(), key.size()}) != static_cast<int>(r)) return false;
   }
   return findrow("LINEAX") < 0 && findrow("LINE") < 0 && findrow(".") < 0;
 }
