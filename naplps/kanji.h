@@ -15,16 +15,13 @@ constexpr unsigned mstojis(unsigned code) {
   unsigned hi = code >> 8;
   unsigned lo = code & 0xFF;
   if (hi <= 0x80) return code;
-  if (hi <= 0x9F)
-    hi -= 0x70;
-  else if (hi <= 0xEF)
-    hi -= 0xB0;
-  if (lo >= 0x80) --lo;  // trail bytes skip 0x7F
-  hi *= 2;
-  if (lo >= 0x9E)
-    lo -= 0x5E;
-  else
-    --hi;
+  // The rest without branches: lead bytes and trail bytes of a text follow no pattern.
+  hi -= hi <= 0x9F ? 0x70 : hi <= 0xEF ? 0xB0 : 0;
+  lo -= lo >= 0x80;  // trail bytes skip 0x7F
+  // A trail byte from 0x9E on is in the even row of the pair.
+  const bool even = lo >= 0x9E;
+  hi = hi * 2 - !even;
+  lo -= even ? 0x5E : 0;
   // A trail byte below 0x1F borrows: its sign bits fill the high byte.
   return (((hi & 0xFF) << 8) | (lo - 0x1F)) & 0xFFFF;
 }

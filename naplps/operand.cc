@@ -89,9 +89,12 @@ std::int32_t atopx(const char*& p, int factor) {
   u32 v = u(div(s32(n)));
   if (*p == '.') {
     ++p;
-    std::int32_t fr = 0;
     // Four digits at most; a fifth neither counts nor rounds.
-    for (std::int32_t w = 1000; w > 0 && isdigit_(*p); w /= 10, ++p) fr += (*p - '0') * w;
+    std::int32_t fr = 0;
+    for (const std::int32_t w : {1000, 100, 10, 1}) {
+      if (!isdigit_(*p)) break;
+      fr += (*p++ - '0') * w;
+    }
     const std::int32_t step = idiv(fr, 10000);  // the fraction in units, 0..8191
     v += u(pow2 ? s32(u(step) << (13 - k)) >> 13 : imul(step, unit / factor));
   }
