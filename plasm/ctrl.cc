@@ -38,6 +38,14 @@ int params(Plasm& p, int off) {
 // Kanji rows 9 to 15 hold no characters; they become the ideographic space.
 constexpr bool nonstandard(unsigned code) { return code > 0x2920 && code <= 0x2F7E; }
 
+// gselect for a character of a text: mostly the set is already in GL, and that needs no call.
+void select(Plasm& p, int set) {
+  if (p.cx.gset[static_cast<std::size_t>(p.cx.gl & 3)] == set)
+    p.grbit = 0;
+  else
+    gselect(p, set);
+}
+
 }  // namespace
 
 int hexcnv(Plasm& p) {
@@ -126,17 +134,17 @@ int type(Plasm& p, int) {
         // A lead byte without its trail byte writes nothing.
         if (i + 1 >= s.size()) break;
         unsigned code = naplps::mstojis(b << 8 | static_cast<unsigned char>(s[i + 1]));
-        gselect(p, naplps::set_kanji);
+        select(p, naplps::set_kanji);
         if (!p.nonstd && nonstandard(code)) code = 0x2121;
         gputc(p, static_cast<int>(code >> 8));
         gputc(p, static_cast<int>(code & 0xFF));
         i += 2;
       } else if (b <= 0x80) {
-        gselect(p, naplps::set_primary);
+        select(p, naplps::set_primary);
         gputc(p, static_cast<int>(b));
         ++i;
       } else {
-        gselect(p, naplps::set_katakana);
+        select(p, naplps::set_katakana);
         gputc(p, naplps::katakana_code(static_cast<int>(b)));
         ++i;
       }
