@@ -124,6 +124,16 @@ constexpr int textkind(int set) {
   return naplps::is_kanji_set(set) ? 3 : 0;
 }
 
+// Shift-JIS of every pair of 7-bit codes 0x20..0x7F that a two-byte set can hold, high byte
+// first: one load instead of the arithmetic, which the fast path does for every character.
+constexpr auto sjis = [] {
+  std::array<std::uint16_t, 96 * 96> t{};
+  for (unsigned hi = 0x20; hi < 0x80; ++hi)
+    for (unsigned lo = 0x20; lo < 0x80; ++lo)
+      t[(hi - 0x20) * 96 + (lo - 0x20)] = static_cast<std::uint16_t>(naplps::jistoms(hi * 256 + lo));
+  return t;
+}();
+
 // The locking shifts by the byte after ESC: the G set invoked + 1 (0 for none), and whether
 // into GR.
 struct Lock {
@@ -218,7 +228,7 @@ void textfast(Unplasm& u) {
         if (e - p < 2) return done();
         const unsigned code2 = p[1] & 0x7Fu;
         if (code2 < 0x20 || (p[1] & 0x80 ? right : left) != 3) return done();
-        const unsigned sj = naplps::jistoms(code * 256 + code2);
+        const unsigned sj = sjis[(code - 0x20) * 96 + (code2 - 0x20)];
         open();
         ob[olen] = static_cast<char>(sj >> 8);
         ob[olen + 1] = static_cast<char>(sj & 0xFF);
