@@ -1,0 +1,142 @@
+// The round-trip property of the fuzz target (fuzz/roundtrip.h) in the ordinary suite: on the
+// examples, the corpus and the seeds nothing may differ unexplained, and each known
+// difference and open case is pinned by the smallest stream that shows it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fuzz/options.h"
+#include "fuzz/roundtrip.h"
+#include "plasm/plasm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using roundtrip::Verdict;
+
+std::string unhex(std::string_view h) {
+  std::string b;
+  for (std::size_t i = 0; i + 1 < h.size();) {
+    if (h[i] == ' ') {
+      ++i;
+      continue;
+    }
+    b += static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16));
+    i += 2;
+  }
+  return b;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<fs::path> files(const fs::path& dir) {
+  std::vector<fs::path> out;
+  if (fs::is_directory(dir))
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.is_regular_file()) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The options as the fuzz target reads them from the leading bytes.
+roundtrip::Result run(std::string_view input) {
+  const fuzz::Picked p = fuzz::pick(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  roundtrip::Options o;
+  o.binmode = (p.flags & 1u) != 0;
+  o.vflag = (p.flags & 2u) != 0;
+  o.scale = p.scale;
+  o.cscale = p.cscale;
+  o.ascale = p.ascale;
+  return roundtrip::check(p.rest, o);
+}
+
+TEST(Property, Examples) {
+  const auto pages = files(NAPLPS_EXAMPLES);
+  ASSERT_FALSE(pages.empty());
+  for (const auto& page : pages) {
+    if (page.extension() != ".src") continue;
+    for (bool eight : {false, true}) {
+      SCOPED_TRACE(page.filename().string() + (eight ? " -8" : " -7"));
+      plasm::Plasm p;
+      p.env8bit = eight;
+      const std::string bytes = plasm::assemble(p, slurp(page));
+      for (bool binmode : {false, true}) {
+        roundtrip::Options o;
+        o.binmode = binmode;
+        const roundtrip::Result r = roundtrip::check(bytes, o);
+        EXPECT_TRUE(r.verdict == Verdict::same || r.verdict == Verdict::explained) << roundtrip::describe(r);
+      }
+    }
+  }
+}
+
+TEST(Property, Corpus) {
+  const auto pages = files(NAPLPS_CORPUS);
+  if (pages.empty()) GTEST_SKIP() << "no corpus at " << NAPLPS_CORPUS;
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.filename().string());
+    const std::string bytes = slurp(page);
+    for (unsigned flags = 0; flags < 4; ++flags) {
+      roundtrip::Options o;
+      o.binmode = (flags & 1u) != 0;
+      o.vflag = (flags & 2u) != 0;
+      const roundtrip::Result r = roundtrip::check(bytes, o);
+      EXPECT_NE(Verdict::fault, r.verdict) << "flags " << flags << ": " << roundtrip::describe(r);
+    }
+  }
+}
+
+TEST(Property, Seeds) {
+  const auto seeds = files(fs::path(NAPLPS_SEEDS) / "roundtrip");
+  ASSERT_FALSE(seeds.empty());
+  for (const auto& seed : seeds) {
+    const roundtrip::Result r = run(slurp(seed));
+    EXPECT_NE(Verdict::fault, r.verdict) << seed.filename().string() << ": " << roundtrip::describe(r);
+  }
+}
+
+TEST(Property, KnownDifferencesAndOpenCases) {
+  // Three leading bytes pick the options as in the fuzz target: flags (1 = -b, 2 = -v), then
+  // the factors counted from their defaults (06 in the second byte makes -fs4).
+  const struct {
+    std::string_view input;
+    std::string_view verdict;
+  } cases[] = {
+      // A stream that is already in the assembler's form.
+      {"00 00 00  0e 28 40 40 40 52 40 40 0f", "same"},
+      // With -fs4 and three-byte pairs the kept step is 1/64: 0.046875 is read as 0.0468 and
+      // comes back as 0.03125, which is read as 0.0312 and comes back as 0.015625.
+      {"00 06 00  0e 28 40 40 58", "explained [fraction]"},
+      // Stray data after a pair, with a hidden shift between: the pair is cut short next time.
+      {"00 00 00  0e 28 40 40 40 0f 0e 41", "explained [short-operand]"},
+      // Stray data after RESET's parameters: pairs the assembler passes over.
+      {"00 00 00  0e 20 40 40 0f 0e 41", "explained [reset-pairs]"},
+      // RESET's domain reset bit after DOMAIN 0,3,0: plasm writes three-byte pairs after it.
+      {"00 00 00  0e 21 4c 20 41 28 52 40 40 40 52 40 40 40", "explained [reset-lengths]"},
+      // The set 0x2441 is recorded by its number, designated as 0x41: the second time the set
+      // 0x41 in G3 is found in G2.
+      {"00 00 00  1b 24 2a 41 1b 6e 21 1b 2b 41 1b 6f 22", "explained [set-by-number]"},
+      // Katakana code 0x65 is the byte 0xe5, a lead byte: with the space after it the kanji
+      // code 0x6901 is written, whose second byte is SOH.
+      {"00 00 00  1b 29 49 0e 65 20", "explained [sjis-text]"},
+      // Open: ESC 0x24 0x29 left unfinished by a hidden SI; plasm writes 1b 24 29 and then the
+      // A, which completes the designation of 0x2441.
+      {"00 00 00  1b 24 29 0f 41", "open [escape-glue]"},
+      // Open: ESC alone before SI, then F: the second listing reads REPEAT, which plasm drops.
+      {"00 00 00  1b 0f 46", "open [escape-glue]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(c.verdict, roundtrip::describe(run(unhex(c.input))));
+  }
+}
+
+}  // namespace
