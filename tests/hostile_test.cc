@@ -120,12 +120,15 @@ TEST(Hostile, SourceLineOf10MB) {
   std::string pairs = "LINEA";
   while (pairs.size() < n) pairs += " 1 1";
   const std::size_t npairs = (pairs.size() - 5) / 4;
+  // Built by append: g++ 12 mistakes "*" + std::string(n, 'x') for an overlapping copy.
+  std::string comment = "*";
+  comment.append(n, 'x').append("\nSI");
   const Case cases[] = {
       {"a keyword of 10 MB, reported whole", std::string(n, 'A'), 1,
        stdout_note.size() + std::string("<stdin>(1): Unknown \"\"\n").size() + n, "0f", 0},
       {"a number of 10 MB digits", "LINEA " + std::string(n, '1') + " 1", 0, stdout_note.size(), "", 6},
       {"a line of 10 MB of pairs", pairs, 0, stdout_note.size(), "", 3 + 3 * npairs},
-      {"a comment of 10 MB", "*" + std::string(n, 'x') + "\nSI", 0, stdout_note.size(), "0f", 0},
+      {"a comment of 10 MB", comment, 0, stdout_note.size(), "0f", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
