@@ -584,12 +584,15 @@ bool bad_kana(std::string_view line) {
   return false;
 }
 
-// What a listing says from the item at byte from up to the one at byte to, whatever route of shifts and
-// designations the stream took: its lines without comments, continuations joined, TYPE text
-// and the bytes of one raw set each gathered into one line.
+// What a listing says from the item at byte from up to the one at byte to, whatever route of
+// shifts and designations the stream took: its lines without comments, continuations joined,
+// TYPE text and the bytes of one raw set each gathered into one line.
 std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t to) {
   std::vector<std::string> out;
-  auto word = [](std::string_view line) { return line.substr(0, line.find(',', line.find(')') == npos ? 0 : line.find(')'))); };
+  // The set word of a raw line: GSET,(0x..) or the set's name.
+  auto word = [](std::string_view line) {
+    return line.substr(0, line.starts_with("GSET,(") ? line.find(')') + 1 : line.find(','));
+  };
   auto raw = [](std::string_view line) {
     return line.starts_with("GSET,(") || line.starts_with("MACRO,") || line.starts_with("DRCS,") ||
            line.starts_with("SUPPLEMENT,") || line.starts_with("MOSAIC,");

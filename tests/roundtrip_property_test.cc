@@ -117,6 +117,9 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       {"00 06 00  0e 28 40 40 58", "explained [fraction]"},
       // Stray data after a pair, with a hidden shift between: the pair is cut short next time.
       {"00 00 00  0e 28 40 40 40 0f 0e 41", "explained [short-operand]"},
+      // The same after DOMAIN 0,7,3 (eight-byte pairs) at -fs8192: stray 0x7f bytes make a
+      // pair whose fifth byte has bits set that are not read, and whose last three are not.
+      {"00 05 00  0e 21 5f 28 7f 7f 7f 7f 76 40 40 40 0f 0e 7f 7f 7f 7f 7f 7f 7f 7f", "explained [unread-bits]"},
       // Stray data after RESET's parameters: pairs the assembler passes over.
       {"00 00 00  0e 20 40 40 0f 0e 41", "explained [reset-pairs]"},
       // RESET's domain reset bit after DOMAIN 0,3,0: plasm writes three-byte pairs after it.
@@ -124,6 +127,12 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       // The set 0x2441 is recorded by its number, designated as 0x41: the second time the set
       // 0x41 in G3 is found in G2.
       {"00 00 00  1b 24 2a 41 1b 6e 21 1b 2b 41 1b 6f 22", "explained [set-by-number]"},
+      // 0x2447 is designated as 0x47, read as katakana, which plasm writes in 0x49.
+      {"00 00 00  1b 24 2a 47 1b 6e 41 42", "explained [set-by-number]"},
+      // 0x2457 is designated as 0x57, the PDI set: its data bytes join the LINEA after them.
+      {"00 00 00  1b 24 57 41 49 54 28 42 30", "explained [set-by-number]"},
+      // Raw katakana of 0x2449, designated as 0x49: code 0x7c is the lead byte 0xfc.
+      {"00 00 00  1b 24 2a 49 1b 6e 7c 41", "explained [sjis-text]"},
       // Katakana code 0x65 is the byte 0xe5, a lead byte: with the space after it the kanji
       // code 0x6901 is written, whose second byte is SOH.
       {"00 00 00  1b 29 49 0e 65 20", "explained [sjis-text]"},
@@ -132,6 +141,10 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       {"00 00 00  1b 24 29 0f 41", "open [escape-glue]"},
       // Open: ESC alone before SI, then F: the second listing reads REPEAT, which plasm drops.
       {"00 00 00  1b 0f 46", "open [escape-glue]"},
+      // Open: ESC alone between two kanji: the first byte of the second is read as SMALL.
+      {"00 00 00  1b 24 29 42 0e 30 21 1b 0f 0e 4a 38", "open [escape-glue]"},
+      // Open: DEFDRCS without identifier between two kanji takes the first byte of the second.
+      {"00 00 00  1b 24 29 42 0e 30 21 83 0f 0e 30 22", "open [escape-glue]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
