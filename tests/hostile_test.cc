@@ -309,6 +309,16 @@ TEST(Hostile, OutputNamedLikeAnInput) {
     EXPECT_EQ("", r.out);
     for (const char* f : {"a.src", "b.src", "a.NPB"}) EXPECT_EQ(page, proc::read_file(dir + "/" + f)) << f;
   }
+  // The file behind standard input counts as an input too.
+  for (const char* exe : {PLASM_EXE, UNPLASM_EXE}) {
+    SCOPED_TRACE(exe);
+    proc::write_file(dir + "/a.src", page);
+    const proc::Result r = proc::run("/bin/sh", {"-c", std::string("exec ") + exe + " -o a.src - < a.src"},
+                                     std::string(), dir);
+    EXPECT_EQ(3, r.status);
+    EXPECT_EQ("Can't open outfile \"a.src\": it is also an input\n", r.err);
+    EXPECT_EQ(page, proc::read_file(dir + "/a.src"));
+  }
 }
 
 TEST(Hostile, OutputInAMissingDirectory) {
