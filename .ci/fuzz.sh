@@ -20,22 +20,20 @@ probe() {
   rm -rf "$dir"
   return $rc
 }
-cxx=""
-for c in clang++ clang++-14; do
-  if command -v "$c" >/dev/null && probe "$c"; then
-    cxx=$c
-    break
-  fi
-done
+# The first clang whose fuzzer runtime links, or nothing.
+find_clang() {
+  for c in clang++ clang++-14; do
+    if command -v "$c" >/dev/null && probe "$c"; then
+      echo "$c"
+      return
+    fi
+  done
+}
+cxx=$(find_clang)
 if [[ -z $cxx ]]; then
   echo "installing clang-14 libclang-rt-14-dev"
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-14 libclang-rt-14-dev
-  for c in clang++ clang++-14; do
-    if command -v "$c" >/dev/null && probe "$c"; then
-      cxx=$c
-      break
-    fi
-  done
+  cxx=$(find_clang)
 fi
 if [[ -z $cxx ]]; then
   echo "fuzz: no clang with a working libFuzzer runtime" >&2

@@ -3,18 +3,8 @@
 #   cmake -DPLASM=path -DDOC=docs/language.md -DWORK=dir -P CheckDocExamples.cmake
 #
 # A row reads | `KEYWORD` | 0xCODE | operands | `example` | `bytes` |
-# Rows of the reference: a list with one element per line (";" and brackets would split or
-# glue list elements, and no row needs them for what is checked here).
 cmake_minimum_required(VERSION 3.25)
-file(READ ${DOC} doctext)
-string(REGEX REPLACE "[][;]" "," doctext "${doctext}")
-string(REPLACE "\n" ";" doctext "${doctext}")
-set(doclines)
-foreach(line IN LISTS doctext)
-  if(line MATCHES "^\\| `[A-Z0-9]+` \\| 0x[0-9a-fA-F]+ \\|")
-    list(APPEND doclines "${line}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/DocRows.cmake)
 file(MAKE_DIRECTORY ${WORK})
 set(failures)
 set(checked 0)

@@ -13,17 +13,7 @@ if(NOT n EQUAL 112)
   message(FATAL_ERROR "${TABLE}: found ${n} keyword rows, expected 112")
 endif()
 
-# Rows of the reference: a list with one element per line (";" and brackets would split or
-# glue list elements, and no row needs them for what is checked here).
-file(READ ${DOC} doctext)
-string(REGEX REPLACE "[][;]" "," doctext "${doctext}")
-string(REPLACE "\n" ";" doctext "${doctext}")
-set(doclines)
-foreach(line IN LISTS doctext)
-  if(line MATCHES "^\\| `[A-Z0-9]+` \\| 0x[0-9a-fA-F]+ \\|")
-    list(APPEND doclines "${line}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/DocRows.cmake)
 set(documented)
 foreach(line IN LISTS doclines)
   string(REGEX MATCH "^\\| `([A-Z0-9]+)` \\| (0x[0-9a-fA-F]+)" m "${line}")
