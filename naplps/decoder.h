@@ -1,0 +1,421 @@
+// The stream decoder: reads a NAPLPS byte stream the way a terminal does and hands its
+// consumer one item at a time. The disassembler lists the items, the renderer executes them;
+// where the two read a stream differently, Reader::render chooses.
+//
+// A consumer is any type with these members (all are called with the reader, whose state
+// already includes the item's own changes):
+//   void c0(Reader&, int byte);          C0 control other than ESC and the shifts; for NSR,
+//                                        after its reset. Parameters are the consumer's to read.
+//   void c1(Reader&, int index);         C1 control 0..31, 8-bit or ESC form; parameters as c0.
+//   void shift(Reader&, const ShiftRule&);        a locking or single shift, applied
+//   void designate(Reader&, std::span<const std::uint8_t> seq);  a designation, applied;
+//                                        seq is the bytes after ESC
+//   void escape(Reader&, std::span<const std::uint8_t> seq);     any other escape sequence:
+//                                        the bytes after ESC that belong to it
+//   void pdi(Reader&, int op, std::span<const std::uint8_t> data);  opcode 0x20..0x3F and its
+//                                        data bytes as 7-bit codes 0x40..0x7F
+//   void stray(Reader&, std::span<const std::uint8_t> data);     PDI data without an opcode
+//   void chars(Reader&, int set, std::span<const std::uint8_t> bytes);  graphic characters
+//                                        of one set, raw bytes (bit 7 as sent); for a kanji
+//                                        set whole pairs and lone spaces (code 0x20)
+//   void dropped(Reader&);               a kanji first byte whose second byte never came
+//   void macro(Reader&, int code);       render only: a byte of the macro set, also inside
+//                                        PDI data; the consumer may push() its expansion
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "naplps/codeext.h"
+#include "naplps/operand.h"
+
+namespace naplps {
+
+/// Classes of a byte besides the set identifiers of graphic bytes.
+constexpr int class_c0 = 0;
+constexpr int class_c1 = 1;
+
+/// Bytes in hand of one source of the stream.
+struct Source {
+  const std::uint8_t* p = nullptr;
+  const std::uint8_t* end = nullptr;
+};
+
+/// Refills the input's bytes in hand; false when there are none left. ctx is Reader::fill_ctx.
+using Fill = bool (*)(void* ctx, Source& in);
+
+constexpr int max_macro_depth = 16;  // macros running inside one another
+
+/// Locking and single shifts.
+enum class Shift : std::uint8_t { si, so, ls2, ls3, ls1r, ls2r, ls3r, ss2, ss3 };
+struct ShiftRule {
+  Shift kind;
+  int g;                // the G set invoked
+  bool right;           // into GR, else into GL
+  bool single;          // for the next byte only
+  const char* comment;  // how the disassembler shows it
+};
+/// ORDER Shift: one row per shift.
+constexpr std::array<ShiftRule, 9> shift_rules{{
+    {Shift::si, 0, false, false, "SI"},
+    {Shift::so, 1, false, false, "SO"},
+    {Shift::ls2, 2, false, false, "* LS2"},
+    {Shift::ls3, 3, false, false, "* LS3"},
+    {Shift::ls1r, 1, true, false, "* LS1R"},
+    {Shift::ls2r, 2, true, false, "* LS2R"},
+    {Shift::ls3r, 3, true, false, "* LS3R"},
+    {Shift::ss2, 2, false, true, "* SS2"},
+    {Shift::ss3, 3, false, true, "* SS3"},
+}};
+
+/// The locking shift that a byte after ESC makes, or nullptr.
+constexpr const ShiftRule* esc_shift(int f) {
+  switch (f) {
+    case ls2_final: return &shift_rules[2];
+    case ls3_final: return &shift_rules[3];
+    case ls1r_final: return &shift_rules[4];
+    case ls2r_final: return &shift_rules[5];
+    case ls3r_final: return &shift_rules[6];
+    default: return nullptr;
+  }
+}
+
+/// The shift that a C0 byte makes, or nullptr.
+constexpr const ShiftRule* c0_shift(int b) {
+  switch (b) {
+    case si_code: return &shift_rules[0];
+    case so_code: return &shift_rules[1];
+    case ss2_code: return &shift_rules[7];
+    case ss3_code: return &shift_rules[8];
+    default: return nullptr;
+  }
+}
+
+/// The reader's state: what a reader of the stream knows besides the code-extension state
+/// that a writer keeps too. A fresh instance reads a fresh stream.
+struct Reader {
+  CodeExt cx = disassembler_start;  // designations, shifts, operand lengths
+  int dim = 0;                      // dimension bit of the last DOMAIN: 1 for 3-D operands
+  bool sdc_ends = false;            // SDC (0x1A) ends the input (the disassembler without -b)
+  bool render = false;              // the renderer's readings, see decode()
+
+  Source in;                // the input's bytes in hand
+  Fill fill = nullptr;      // refills in; nullptr: in is all there is
+  void* fill_ctx = nullptr;
+  bool ended = false;       // the input has given its end
+  Source rest;              // the bytes in hand after an SDC that ended the input
+
+  std::array<Source, max_macro_depth> mac{};  // macros running, innermost last
+  int depth = 0;
+
+  int single = -1;  // G set that a single shift invokes into GL for the next byte; -1 none
+  std::vector<std::uint8_t> data;  // operand bytes of the PDI being read
+  std::vector<std::uint8_t> seq;   // bytes of the escape sequence being read
+  std::uint64_t taken = 0;         // bytes taken from all sources, macros included
+};
+
+/// The state of the start of an input; the input's bytes and the counter are kept.
+void restart(Reader& r);
+/// Points the input at bytes in memory, with nothing to refill them.
+void setinput(Reader& r, std::span<const std::uint8_t> bytes);
+
+/// Refills the input; false at its end.
+bool _refill(Reader& r);
+
+/// The next byte 0..255 without taking it, or -1 at the end of the stream. A macro that is
+/// used up gives way to the source below it.
+inline int peek(Reader& r) {
+  while (r.depth > 0) {
+    const Source& s = r.mac[static_cast<std::size_t>(r.depth - 1)];
+    if (s.p != s.end) return *s.p;
+    --r.depth;
+  }
+  if (r.in.p == r.in.end && !_refill(r)) return -1;
+  const int b = *r.in.p;
+  if (b == sdc_code && r.sdc_ends) {
+    // SDC ends the input; what follows it is kept for whoever reads on.
+    r.rest = {r.in.p + 1, r.in.end};
+    r.in.p = r.in.end;
+    r.ended = true;
+    ++r.taken;
+    return -1;
+  }
+  return b;
+}
+
+/// Takes the byte that peek() gave.
+inline void take(Reader& r) {
+  Source& s = r.depth > 0 ? r.mac[static_cast<std::size_t>(r.depth - 1)] : r.in;
+  ++s.p;
+  ++r.taken;
+  r.single = -1;
+}
+
+/// The next byte, taken; -1 at the end.
+inline int next(Reader& r) {
+  const int b = peek(r);
+  if (b >= 0) take(r);
+  return b;
+}
+
+/// Runs bytes in place of the rest of the current source until they are used up; false
+/// (nothing pushed) when max_macro_depth macros are running already.
+bool push(Reader& r, std::span<const std::uint8_t> bytes);
+/// Ends every running macro (CAN).
+inline void end_macros(Reader& r) { r.depth = 0; }
+
+/// The set identifier of a graphic byte (7-bit code 0x20..0x7F) in the present state.
+inline int setof(const Reader& r, int b) {
+  const int g = b >= 0x80 ? r.cx.gr : r.single >= 0 ? r.single : r.cx.gl;
+  return r.cx.gset[static_cast<std::size_t>(g & 3)];
+}
+/// class_c0, class_c1, or the set identifier of a graphic byte.
+inline int classify(const Reader& r, int b) {
+  if ((b & 0x7F) < 0x20) return b >> 7;
+  return setof(r, b);
+}
+/// True for a PDI data byte: 7-bit 0x40..0x7F of the PDI set.
+inline bool isdata(const Reader& r, int b) { return b >= 0 && (b & 0x40) != 0 && setof(r, b) == set_pdi; }
+
+/// Applies a shift to the state.
+inline void apply(Reader& r, const ShiftRule& s) {
+  if (s.single) {
+    r.single = s.g;
+  } else {
+    (s.right ? r.cx.gr : r.cx.gl) = s.g;
+  }
+}
+
+/// A coordinate operand: 2-D pairs, or with the dimension bit x and y of a 3-D triple.
+Pair unpack_point(std::span<const std::uint8_t> bytes, int dim);
+
+namespace detail {
+
+constexpr bool in(int c, int lo, int hi) { return c >= lo && c <= hi; }
+constexpr bool isinter(int c) { return in(c, 0x20, 0x2F); }
+constexpr bool isfinal(int c) { return in(c, 0x30, 0x7E); }
+// C0 codes that the renderer passes over inside PDI data.
+constexpr bool ignored_in_data(int b) { return in(b, 0x00, 0x06) || in(b, 0x10, 0x17); }
+
+inline Source& top(Reader& r) { return r.depth > 0 ? r.mac[static_cast<std::size_t>(r.depth - 1)] : r.in; }
+
+// Data bytes from the current byte on into r.data.
+template <class C>
+void collect(Reader& r, C& c) {
+  for (;;) {
+    const int b = peek(r);
+    if (b < 0) return;
+    if (isdata(r, b)) {
+      take(r);
+      r.data.push_back(static_cast<std::uint8_t>(b & 0x7F));
+      // The data bytes in hand after it, without a peek for each.
+      Source& s = top(r);
+      const bool left = r.cx.gset[static_cast<std::size_t>(r.cx.gl & 3)] == set_pdi;
+      const bool right = r.cx.gset[static_cast<std::size_t>(r.cx.gr & 3)] == set_pdi;
+      const std::uint8_t* p = s.p;
+      const std::uint8_t* const e = s.end;
+      while (p != e && (*p & 0x40) != 0 && ((*p & 0x80) != 0 ? right : left)) {
+        r.data.push_back(static_cast<std::uint8_t>(*p & 0x7F));
+        ++p;
+      }
+      r.taken += static_cast<std::uint64_t>(p - s.p);
+      s.p = p;
+      continue;
+    }
+    if (!r.render) return;
+    if (ignored_in_data(b)) {
+      take(r);
+      continue;
+    }
+    if ((b & 0x7F) >= 0x20 && setof(r, b) == set_macro) {
+      take(r);
+      c.macro(r, b & 0x7F);
+      continue;
+    }
+    return;
+  }
+}
+
+// An opcode, taken, and its data.
+template <class C>
+void instruction(Reader& r, C& c, int op) {
+  take(r);
+  r.data.clear();
+  collect(r, c);
+  const std::span<const std::uint8_t> d{r.data};
+  if (op == 0x21 && !d.empty()) {
+    const auto f = domain_fields(d[0]);
+    r.dim = f[0];
+    r.cx.mvl = f[1];
+    r.cx.svl = f[2];
+  } else if (op == 0x20 && r.render && !d.empty() && (d[0] & 1) != 0) {
+    // RESET's domain bit: the renderer obeys it, the disassembler only shows it.
+    r.dim = 0;
+    r.cx.mvl = after_nsr.mvl;
+    r.cx.svl = after_nsr.svl;
+  }
+  c.pdi(r, op, d);
+}
+
+// ESC, taken: a C1 function, a shift, a designation or a sequence to pass on whole.
+template <class C>
+void escape(Reader& r, C& c) {
+  int f = peek(r);
+  if (in(f, 0x40, 0x5F)) {
+    take(r);
+    return c.c1(r, f - c1_offset);
+  }
+  if (const ShiftRule* s = esc_shift(f)) {
+    take(r);
+    apply(r, *s);
+    return c.shift(r, *s);
+  }
+  r.seq.clear();
+  auto keep = [&r](int b) {
+    take(r);
+    r.seq.push_back(static_cast<std::uint8_t>(b));
+  };
+  if (f == dollar) {
+    keep(f);
+    int i = -1;  // intermediate; -1 for the short form into G0
+    if (int b = peek(r); in(b, 0x28, 0x2F)) {
+      keep(b);
+      i = b;
+    }
+    if (int b = peek(r); isfinal(b)) {
+      keep(b);
+      r.cx.gset[static_cast<std::size_t>(i < 0 ? 0 : i & 3)] = 0x2400 + b;
+      return c.designate(r, std::span<const std::uint8_t>{r.seq});
+    }
+  } else if (in(f, 0x28, 0x2F)) {
+    keep(f);
+    int b = peek(r);
+    if (b == 0x20 && r.render) {
+      // The renderer takes a space before the final of a macro or DRCS set.
+      keep(b);
+      b = peek(r);
+      if (b == set_macro || b == set_drcs) {
+        keep(b);
+        r.cx.gset[static_cast<std::size_t>(f & 3)] = b;
+        return c.designate(r, std::span<const std::uint8_t>{r.seq});
+      }
+    } else if (isfinal(b)) {
+      keep(b);
+      // The intermediate's two low bits choose G0..G3; 94- and 96-sets alike.
+      r.cx.gset[static_cast<std::size_t>(f & 3)] = b;
+      return c.designate(r, std::span<const std::uint8_t>{r.seq});
+    }
+  }
+  // No rule took it: intermediates, then one final, whatever came before.
+  for (f = peek(r); isinter(f); f = peek(r)) keep(f);
+  if (isfinal(f)) keep(f);
+  c.escape(r, std::span<const std::uint8_t>{r.seq});
+}
+
+// Characters of one set from the current byte on, as long as they last in hand.
+template <class C>
+void characters(Reader& r, C& c, int set) {
+  // The first byte is of the set, perhaps under a single shift; the rest are classified
+  // without it.
+  r.single = -1;
+  Source& s = top(r);
+  const std::uint8_t* const start = s.p;
+  const std::uint8_t* p = start;
+  const std::uint8_t* const e = s.end;
+  const bool left = r.cx.gset[static_cast<std::size_t>(r.cx.gl & 3)] == set;
+  const bool right = r.cx.gset[static_cast<std::size_t>(r.cx.gr & 3)] == set;
+  auto same = [&](unsigned b) {
+    return (b & 0x7F) >= 0x20 && ((b & 0x80) != 0 ? right : left);
+  };
+  if (!is_kanji_set(set)) {
+    ++p;
+    while (p != e && same(*p)) ++p;
+  } else {
+    // Whole pairs, and spaces alone; a first byte without its second ends the run.
+    auto kanji = [&r](unsigned b) { return (b & 0x7F) >= 0x20 && is_kanji_set(setof(r, static_cast<int>(b))); };
+    for (;;) {
+      if ((*p & 0x7F) == 0x20) {
+        ++p;
+      } else if (e - p >= 2) {
+        if (!kanji(p[1])) break;
+        p += 2;
+      } else {
+        break;
+      }
+      if (p == e || !same(*p)) break;
+    }
+    if (p == start || (p != e && same(*p))) {
+      // The run stopped at a first byte whose second is no kanji byte or is not in hand.
+      if (p != start) {
+        r.taken += static_cast<std::uint64_t>(p - start);
+        s.p = p;
+        c.chars(r, set, std::span<const std::uint8_t>{start, p});
+      }
+      const int b1 = next(r);
+      const int b2 = peek(r);
+      if (b2 >= 0 && (b2 & 0x7F) >= 0x20 && is_kanji_set(setof(r, b2))) {
+        take(r);
+        const std::array<std::uint8_t, 2> pair{static_cast<std::uint8_t>(b1), static_cast<std::uint8_t>(b2)};
+        return c.chars(r, set, std::span<const std::uint8_t>{pair});
+      }
+      return c.dropped(r);
+    }
+  }
+  r.taken += static_cast<std::uint64_t>(p - start);
+  s.p = p;
+  c.chars(r, set, std::span<const std::uint8_t>{start, p});
+}
+
+}  // namespace detail
+
+/// Decodes the stream to its end, handing each item to c. With r.render: RESET's domain bit
+/// resets the operand lengths and the dimension, C0 0x00..0x06 and 0x10..0x17 inside PDI data
+/// are passed over, macro-set bytes go to c.macro() (inside PDI data too), and a space before
+/// the final of a macro or DRCS designation is accepted. Without it, any byte but a data byte
+/// ends PDI data.
+template <class C>
+void decode(Reader& r, C& c) {
+  for (;;) {
+    const int b = peek(r);
+    if (b < 0) return;
+    const int code = b & 0x7F;
+    if (code < 0x20) {
+      take(r);
+      if (b >= 0x80) {
+        c.c1(r, code);
+      } else if (b == esc_code) {
+        detail::escape(r, c);
+      } else if (const ShiftRule* s = c0_shift(b)) {
+        apply(r, *s);
+        c.shift(r, *s);
+      } else {
+        if (b == nsr_code) {
+          r.cx = after_nsr;
+          r.dim = 0;
+        }
+        c.c0(r, b);
+      }
+      continue;
+    }
+    const int set = setof(r, b);
+    if (set == set_pdi) {
+      if (code < 0x40) {
+        detail::instruction(r, c, code);
+      } else {
+        r.data.clear();
+        detail::collect(r, c);
+        c.stray(r, std::span<const std::uint8_t>{r.data});
+      }
+    } else if (set == set_macro && r.render) {
+      take(r);
+      c.macro(r, code);
+    } else {
+      detail::characters(r, c, set);
+    }
+  }
+}
+
+}  // namespace naplps
