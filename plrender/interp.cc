@@ -1,0 +1,852 @@
+// The interpreter: the stream decoder's consumer, which executes a page into the display list.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "plrender/shape.h"
+
+namespace plrender {
+namespace {
+
+namespace nc = naplps;
+
+constexpr std::int32_t unit = nc::unit;
+constexpr Ink white{Ink::ink_direct, {255, 255, 255}};
+constexpr Ink black{Ink::ink_direct, {0, 0, 0}};
+constexpr Ink entry(int e) { return Ink{static_cast<std::int8_t>(e & 15), {}}; }
+
+// C1 indexes of the definitions and their terminator.
+constexpr int def_macro = 0, def_pmacro = 1, def_tmacro = 2, def_drcs = 3, def_texture = 4, def_end = 5;
+
+struct Q {
+  std::int64_t x, y;
+};
+Q operator+(Q a, Q b) { return {a.x + b.x, a.y + b.y}; }
+bool operator==(Q a, Q b) { return a.x == b.x && a.y == b.y; }
+
+// The data of one PDI and the operand lengths in force.
+struct In {
+  std::span<const std::uint8_t> d;
+  int mvl, svl, dim;
+};
+
+// Operands of one kind from some byte on: each len bytes, the last perhaps short.
+struct Operands {
+  std::span<const std::uint8_t> d;
+  std::size_t len;
+  int dim;
+  std::size_t size() const { return (d.size() + len - 1) / len; }
+  std::span<const std::uint8_t> raw(std::size_t i) const {
+    const std::size_t o = i * len;
+    return d.subspan(o, std::min(len, d.size() - o));
+  }
+  Q point(std::size_t i) const {
+    const nc::Pair p = nc::unpack_point(raw(i), dim);
+    return {p.x, p.y};
+  }
+};
+Operands points(const In& in, std::size_t skip = 0) {
+  return {in.d.subspan(std::min(skip, in.d.size())), static_cast<std::size_t>(in.mvl) + 1, in.dim};
+}
+Operands triples(const In& in) { return {in.d, static_cast<std::size_t>(in.mvl) + 1, 0}; }
+Operands addresses(const In& in) { return {in.d, static_cast<std::size_t>(in.svl) + 1, 0}; }
+
+P pos(const Render& r, Q q) { return at(r, q.x, q.y); }
+Q here(const Render& r) { return {r.g.px, r.g.py}; }
+void moveto(Render& r, Q q) {
+  r.g.px = q.x;
+  r.g.py = q.y;
+}
+
+// The smallest step of a coordinate at the present operand length.
+std::int64_t min_step(const In& in) {
+  const int bits = (in.dim != 0 ? 2 : 3) * (in.mvl + 1);
+  return std::int64_t{1} << std::max(0, 14 - bits);
+}
+
+// Text.
+
+// The upper-left character position of the field, its top no higher than the display.
+void home(Render& r) {
+  const Graphics& g = r.g;
+  const std::int64_t top = std::min(std::max(g.fy, g.fy + g.fh), std::int64_t{unit} * 3 / 4);
+  r.t.cx = std::min(g.fx, g.fx + g.fw);
+  r.t.cy = top - r.t.ch;
+}
+
+void text_reset(Render& r) {
+  r.t = Text{};
+  r.g.fx = r.g.fy = 0;
+  r.g.fw = r.g.fh = unit;
+}
+
+void texture_reset(Render& r) {
+  r.g.pattern = solid;
+  r.g.highlight = false;
+  r.g.linetex = 0;
+  r.g.mw = unit / 40;
+  r.g.mh = unit * 5 / 128;
+}
+
+// With the cursor coupled to the drawing point, a drawing instruction takes it along.
+void moved(Render& r) {
+  if (r.t.coupling == 0 || r.t.coupling == 2) {
+    r.t.cx = r.g.px;
+    r.t.cy = r.g.py;
+  }
+}
+
+// Colour.
+
+Rgb rgb(std::span<const std::uint8_t> raw, int mvl) {
+  // The first component on the wire is green, then red, then blue.
+  const auto t = nc::unpack_triple(raw);
+  return {component(t[1], mvl), component(t[0], mvl), component(t[2], mvl)};
+}
+
+void setentry(Render& r, int e, Rgb c) {
+  // Writes to entry 0 would turn every nominal black into the colour.
+  if (e == 0 && !r.entry0) return;
+  r.g.map[static_cast<std::size_t>(e)] = c;
+}
+
+Rgb resolve(const Render& r, const Ink& ink) {
+  return ink.entry >= 0 ? r.g.map[static_cast<std::size_t>(ink.entry)] : ink.rgb;
+}
+
+// Shapes.
+
+// An arc from s through m to e; without e, or with e at s, the circle of diameter s-m.
+void arc(Render& r, Q s, Q m, std::optional<Q> e, bool filled) {
+  const P ps = pos(r, s), pm = pos(r, m);
+  std::vector<P> pts{ps};
+  if (!e || *e == s) {
+    const P c{(ps.x + pm.x) / 2, (ps.y + pm.y) / 2};
+    const double rad = std::hypot(ps.x - c.x, ps.y - c.y);
+    if (rad > 0) {
+      arc_points(r, pts, c, rad, std::atan2(ps.y - c.y, ps.x - c.x), 2 * std::numbers::pi, ps);
+      pts.pop_back();
+    }
+    return filled ? area(r, pts, false, true) : outline(r, pts, rad > 0, true);
+  }
+  const P pe = pos(r, *e);
+  const double bx = pm.x - ps.x, by = pm.y - ps.y, cx = pe.x - ps.x, cy = pe.y - ps.y;
+  const double d = 2 * (bx * cy - by * cx);
+  const bool collinear = static_cast<double>(m.x - s.x) * static_cast<double>(e->y - s.y) ==
+                         static_cast<double>(m.y - s.y) * static_cast<double>(e->x - s.x);
+  if (collinear || d == 0) {
+    pts.push_back(pe);
+    return filled ? area(r, pts, false, true) : outline(r, pts, false, false);
+  }
+  const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+  const P c{ps.x + ux, ps.y + uy};
+  const double rad = std::hypot(ux, uy);
+  constexpr double turn = 2 * std::numbers::pi;
+  auto angle = [&](P p) { return std::atan2(p.y - c.y, p.x - c.x); };
+  const double a0 = angle(ps);
+  auto ccw = [&](double a) {
+    const double v = std::fmod(a - a0, turn);
+    return v < 0 ? v + turn : v;
+  };
+  double sweep = ccw(angle(pe));
+  // The way round that passes the intermediate point.
+  if (ccw(angle(pm)) > sweep) sweep -= turn;
+  arc_points(r, pts, c, rad, a0, sweep, pe);
+  return filled ? area(r, pts, true, true) : outline(r, pts, false, true);
+}
+
+// A smooth curve through all points: a cardinal spline of tension 0 as cubic Bezier pieces.
+void spline(Render& r, std::span<const Q> qs, bool filled) {
+  std::vector<P> k;
+  for (const Q& q : qs) k.push_back(pos(r, q));
+  const std::size_t n = k.size();
+  std::vector<P> pts{k[0]};
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const P a = k[i], d = k[i + 1];
+    const P before = k[i == 0 ? 0 : i - 1], after = k[std::min(i + 2, n - 1)];
+    const P b{a.x + (d.x - before.x) / 6, a.y + (d.y - before.y) / 6};
+    const P c{d.x - (after.x - a.x) / 6, d.y - (after.y - a.y) / 6};
+    bezier_points(r, pts, a, b, c, d);
+  }
+  return filled ? area(r, pts, true, false) : outline(r, pts, false, true);
+}
+
+void rectangle(Render& r, Q o, Q size, bool filled) {
+  const P a = pos(r, o), b = pos(r, o + size);
+  const std::array<P, 4> pts{{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}};
+  return filled ? area(r, pts, false, true) : outline(r, pts, true, false);
+}
+
+void polygon(Render& r, std::span<const Q> qs, bool filled) {
+  std::vector<P> pts;
+  for (const Q& q : qs) pts.push_back(pos(r, q));
+  return filled ? area(r, pts, false, false) : outline(r, pts, true, false);
+}
+
+// PDI handlers, one per opcode.
+
+using Handler = void (*)(Render&, const In&);
+
+void reset(Render& r, const In& in) {
+  const auto f1 = nc::reset_fields1(in.d.size() > 0 ? in.d[0] : 0);  // clear, colour, domain
+  const auto f2 = nc::reset_fields2(in.d.size() > 1 ? in.d[1] : 0);  // bits 5..0
+  Graphics& g = r.g;
+  if (f1[2] != 0) g.pw = g.ph = 0;  // the operand lengths the decoder has reset
+  switch (f1[1]) {
+    case 1:
+      g.mode = 0;
+      g.map = default_map;
+      g.ink = white;
+      break;
+    case 2:
+      g.map = default_map;
+      if (g.mode != 0) break;
+      [[fallthrough]];  // from mode 0 as for 3
+    case 3:
+      g.mode = 1;
+      g.map = default_map;
+      g.ink = entry(7);
+      g.bg = 0;
+      break;
+    default: break;
+  }
+  // The border is not drawn: only the display part of each clearing counts.
+  switch (f1[0]) {
+    case 1:
+    case 7: clear(r, entry(0)); break;
+    case 2:
+    case 5:
+    case 6: clear(r, drawing_ink(r)); break;
+    default: break;
+  }
+  if (f2[5] != 0) {
+    text_reset(r);
+    home(r);
+  }
+  if (f2[2] != 0) texture_reset(r);
+  if (f2[1] != 0) {
+    // A running macro keeps its bytes until the page ends.
+    for (auto& m : r.macros) {
+      if (!m.empty()) r.retired.push_back(std::move(m));
+      m.clear();
+    }
+  }
+}
+
+void domain(Render& r, const In& in) {
+  // The decoder has taken the lengths and the dimension; the pel is read with them.
+  const Operands o = points(in, 1);
+  if (in.d.empty() || o.size() == 0) return;
+  const Q p = o.point(0);
+  r.g.pw = static_cast<std::int32_t>(p.x);
+  r.g.ph = static_cast<std::int32_t>(p.y);
+}
+
+void text(Render& r, const In& in) {
+  Text& t = r.t;
+  if (in.d.size() > 0) {
+    const auto f = nc::text_fields(in.d[0]);
+    t.spacing = f[0];
+    t.path = f[1];
+    t.rotation = f[2];
+  }
+  if (in.d.size() > 1) {
+    const auto f = nc::text_fields(in.d[1]);
+    t.cursor = f[0];
+    t.coupling = f[1];
+    t.rows = f[2];
+  }
+  const Operands o = points(in, 2);
+  if (in.d.size() > 2 && o.size() > 0) {
+    const Q s = o.point(0);
+    t.cw = static_cast<std::int32_t>(s.x);
+    t.ch = static_cast<std::int32_t>(s.y);
+  }
+}
+
+void texture(Render& r, const In& in) {
+  if (in.d.empty()) return;
+  const auto f = nc::texture_fields(in.d[0]);
+  r.g.pattern = f[0];
+  r.g.highlight = f[1] != 0;
+  r.g.linetex = f[2];
+  const Operands o = points(in, 1);
+  if (o.size() > 0) {
+    const Q s = o.point(0);
+    r.g.mw = static_cast<std::int32_t>(s.x);
+    r.g.mh = static_cast<std::int32_t>(s.y);
+  }
+}
+
+template <bool rel>
+Q step(Q from, Q operand) {
+  return rel ? from + operand : operand;
+}
+
+template <bool rel>
+void pset(Render& r, const In& in) {
+  const Operands o = points(in);
+  Q p = here(r);
+  for (std::size_t i = 0; i < o.size(); ++i) p = step<rel>(p, o.point(i));
+  moveto(r, p);
+  moved(r);
+}
+
+template <bool rel>
+void pointpdi(Render& r, const In& in) {
+  const Operands o = points(in);
+  Q p = here(r);
+  for (std::size_t i = 0; i < o.size(); ++i) {
+    p = step<rel>(p, o.point(i));
+    point(r, pos(r, p), pel(r, r.g.pw, r.g.ph));
+  }
+  moveto(r, p);
+  moved(r);
+}
+
+template <bool rel>
+void line(Render& r, const In& in) {
+  const Operands o = points(in);
+  Q p = here(r);
+  std::vector<P> pts{pos(r, p)};
+  for (std::size_t i = 0; i < o.size(); ++i) {
+    p = step<rel>(p, o.point(i));
+    pts.push_back(pos(r, p));
+  }
+  if (o.size() > 0) outline(r, pts, false, false);
+  moveto(r, p);
+  moved(r);
+}
+
+template <bool rel>
+void sline(Render& r, const In& in) {
+  // Pairs of a set point, always absolute, and an end; a lone last point only sets.
+  const Operands o = points(in);
+  Q p = here(r);
+  for (std::size_t i = 0; i < o.size(); i += 2) {
+    p = o.point(i);
+    if (i + 1 == o.size()) break;
+    const Q e = step<rel>(p, o.point(i + 1));
+    const std::array<P, 2> pts{pos(r, p), pos(r, e)};
+    outline(r, pts, false, false);
+    p = e;
+  }
+  moveto(r, p);
+  moved(r);
+}
+
+template <bool filled>
+void arcpdi(Render& r, const In& in) {
+  // Each point a displacement from the one before it.
+  const Operands o = points(in);
+  std::vector<Q> qs{here(r)};
+  for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
+  if (qs.size() == 2) arc(r, qs[0], qs[1], std::nullopt, filled);
+  if (qs.size() == 3) arc(r, qs[0], qs[1], qs[2], filled);
+  if (qs.size() > 3) spline(r, qs, filled);
+  if (qs.size() != 2) moveto(r, qs.back());
+  moved(r);
+}
+
+template <bool filled>
+void sarc(Render& r, const In& in) {
+  // Triples of an absolute start, a middle and an end; a final pair is a circle.
+  const Operands o = points(in);
+  Q p = here(r);
+  for (std::size_t i = 0; i < o.size(); i += 3) {
+    p = o.point(i);
+    if (i + 1 == o.size()) break;
+    const Q m = p + o.point(i + 1);
+    if (i + 2 == o.size()) {
+      arc(r, p, m, std::nullopt, filled);
+      break;
+    }
+    const Q e = m + o.point(i + 2);
+    arc(r, p, m, e, filled);
+    p = e;
+  }
+  moveto(r, p);
+  moved(r);
+}
+
+template <bool filled>
+void rect(Render& r, const In& in) {
+  // Side by side, as in a bar chart: each starts where the one before ended in x.
+  const Operands o = points(in);
+  Q p = here(r);
+  for (std::size_t i = 0; i < o.size(); ++i) {
+    const Q s = o.point(i);
+    rectangle(r, p, s, filled);
+    p.x += s.x;
+  }
+  moveto(r, p);
+  moved(r);
+}
+
+template <bool filled>
+void srect(Render& r, const In& in) {
+  const Operands o = points(in);
+  Q p = here(r);
+  for (std::size_t i = 0; i < o.size(); i += 2) {
+    p = o.point(i);
+    if (i + 1 == o.size()) break;
+    const Q s = o.point(i + 1);
+    rectangle(r, p, s, filled);
+    p.x += s.x;
+  }
+  moveto(r, p);
+  moved(r);
+}
+
+template <bool filled>
+void poly(Render& r, const In& in) {
+  const Operands o = points(in);
+  std::vector<Q> qs{here(r)};
+  for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
+  polygon(r, qs, filled);
+  moved(r);
+}
+
+template <bool filled>
+void spoly(Render& r, const In& in) {
+  const Operands o = points(in);
+  if (o.size() == 0) return polygon(r, std::array<Q, 1>{here(r)}, filled);
+  std::vector<Q> qs{o.point(0)};
+  for (std::size_t i = 1; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
+  polygon(r, qs, filled);
+  moveto(r, qs[0]);
+  moved(r);
+}
+
+void field(Render& r, const In& in) {
+  const Operands o = points(in);
+  Graphics& g = r.g;
+  Q origin{0, 0}, size{unit, unit};
+  if (o.size() == 1) {
+    origin = here(r);
+    size = o.point(0);
+  } else if (o.size() >= 2) {
+    origin = o.point(0);
+    size = o.point(1);
+  }
+  g.fx = origin.x;
+  g.fy = origin.y;
+  g.fw = size.x;
+  g.fh = size.y;
+  moveto(r, origin);
+  // The cursor on the top edge: the first row step puts it on the top row.
+  r.t.cx = std::min(g.fx, g.fx + g.fw);
+  r.t.cy = std::max(g.fy, g.fy + g.fh);
+}
+
+// Bits 5..0 of data bytes as one string, most significant first.
+struct Bits {
+  std::span<const std::uint8_t> d;
+  std::size_t pos = 0;  // bits read
+  bool has(std::size_t n) const { return pos + n <= 6 * d.size(); }
+  std::uint64_t get(std::size_t n) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i, ++pos) v = v << 1 | ((d[pos / 6] >> (5 - pos % 6)) & 1u);
+    return v;
+  }
+  void next_byte() { pos = (pos + 5) / 6 * 6; }
+};
+
+void incrpoint(Render& r, const In& in) {
+  if (in.d.empty()) return;
+  const std::size_t p = in.d[0] & 0x3F;
+  if (p < 1 || p > 48) return;
+  Graphics& g = r.g;
+  const std::int64_t sw = g.pw != 0 ? g.pw : min_step(in), sh = g.ph != 0 ? g.ph : min_step(in);
+  const std::int64_t x0 = std::min(g.fx, g.fx + g.fw), x1 = std::max(g.fx, g.fx + g.fw);
+  const std::int64_t y0 = std::min(g.fy, g.fy + g.fh), y1 = std::max(g.fy, g.fy + g.fh);
+  auto in_x = [&](std::int64_t x) { return std::min(x, x + sw) >= x0 && std::max(x, x + sw) <= x1; };
+  auto in_y = [&](std::int64_t y) { return std::min(y, y + sh) >= y0 && std::max(y, y + sh) <= y1; };
+  Q q = here(r);
+  if (!in_x(q.x) || !in_y(q.y)) return;
+  const P pl = pel(r, static_cast<std::int32_t>(std::clamp<std::int64_t>(sw, -unit, unit)),
+                   static_cast<std::int32_t>(std::clamp<std::int64_t>(sh, -unit, unit)));
+  Bits bits{in.d.subspan(1)};
+  while (bits.has(p) && r.stop == running) {
+    const std::uint64_t v = bits.get(p);
+    if (g.mode == 0) {
+      // Bits dealt in turn to green, red and blue.
+      std::array<std::uint64_t, 3> t{}, k{};
+      for (std::size_t i = 0; i < p; ++i) {
+        t[i % 3] = t[i % 3] << 1 | ((v >> (p - 1 - i)) & 1u);
+        ++k[i % 3];
+      }
+      auto c8 = [&](std::size_t c) {
+        const std::uint64_t top = (std::uint64_t{1} << k[c]) - 1;
+        return static_cast<std::uint8_t>(top == 0 ? 0 : (255 * t[c] + top / 2) / top);
+      };
+      g.ink = Ink{Ink::ink_direct, {c8(1), c8(0), c8(2)}};
+    } else {
+      // A colour-map address of p bits: its top four bits.
+      g.ink = entry(static_cast<int>(p >= 4 ? v >> (p - 4) : v << (4 - p)));
+    }
+    point(r, pos(r, q), pl);
+    q.x += sw;
+    if (!in_x(q.x)) {
+      bits.next_byte();
+      q.x = sw > 0 ? x0 : x1;
+      q.y += sh;
+      // Past the field's last row the contents would scroll; a still picture stops.
+      if (!in_y(q.y)) break;
+    }
+  }
+  moveto(r, {g.fx, g.fy});
+  moved(r);
+}
+
+// The moves of INCRLINE and INCRPOLY: fn(move, draw) after each move, toggle() at a toggle.
+template <class Move, class Toggle>
+void scribble(const In& in, Q& q, Move fn, Toggle toggle) {
+  const Operands o = points(in);
+  if (o.size() == 0) return;
+  Q s = o.point(0);
+  const std::size_t n = static_cast<std::size_t>(in.mvl) + 1;
+  if (in.d.size() <= n) return;
+  const std::span<const std::uint8_t> codes = in.d.subspan(n);
+  const std::size_t count = 3 * codes.size();
+  auto code = [&](std::size_t i) { return (codes[i / 3] >> (4 - 2 * (i % 3))) & 3; };
+  for (std::size_t i = 0; i < count; ++i) {
+    const int c = code(i);
+    if (c == 0) {
+      // An escape: the next code toggles drawing or negates the step; alone at the end it is ignored.
+      if (++i == count) break;
+      const int e = code(i);
+      if (e == 0) toggle();
+      if ((e & 1) != 0) s.x = -s.x;
+      if ((e & 2) != 0) s.y = -s.y;
+      continue;
+    }
+    if ((c & 1) != 0) q.x += s.x;
+    if ((c & 2) != 0) q.y += s.y;
+    fn(q);
+  }
+}
+
+void incrline(Render& r, const In& in) {
+  Q q = here(r);
+  bool draw = true;
+  std::vector<P> run{pos(r, q)};
+  auto flush = [&] {
+    if (run.size() >= 2) outline(r, run, false, false);
+    run.assign(1, pos(r, q));
+  };
+  scribble(
+      in, q,
+      [&](Q at) {
+        if (draw) {
+          run.push_back(pos(r, at));
+        } else {
+          run.assign(1, pos(r, at));
+        }
+      },
+      [&] {
+        flush();
+        draw = !draw;
+      });
+  flush();
+  moveto(r, q);
+  moved(r);
+}
+
+void incrpoly(Render& r, const In& in) {
+  const Q start = here(r);
+  Q q = start;
+  std::vector<Q> qs{start};
+  scribble(in, q, [&](Q at) { qs.push_back(at); }, [] {});
+  polygon(r, qs, true);
+  moveto(r, start);
+  moved(r);
+}
+
+void setcolor(Render& r, const In& in) {
+  const Operands o = triples(in);
+  Graphics& g = r.g;
+  if (g.mode == 0) {
+    // Without an operand the colour is transparent, shown as nominal black.
+    g.ink = o.size() == 0 ? black : Ink{Ink::ink_direct, rgb(o.raw(o.size() - 1), in.mvl)};
+    return;
+  }
+  int e = g.ink.entry;
+  if (o.size() == 0) return setentry(r, e, {});
+  for (std::size_t i = 0; i < o.size() && e >= 0; ++i) {
+    setentry(r, e, rgb(o.raw(i), in.mvl));
+    e = reflected_next(e);
+  }
+}
+
+void selectcolor(Render& r, const In& in) {
+  const Operands o = addresses(in);
+  Graphics& g = r.g;
+  if (o.size() == 0) {
+    g.ink = Ink{Ink::ink_direct, resolve(r, g.ink)};
+    g.mode = 0;
+  } else if (o.size() == 1) {
+    g.mode = 1;
+    g.ink = entry(entry_of(nc::unpack_addr(o.raw(0))));
+  } else {
+    const int a = entry_of(nc::unpack_addr(o.raw(0))), b = entry_of(nc::unpack_addr(o.raw(1)));
+    g.mode = 2;
+    if (a != b) g.ink = entry(a);
+    g.bg = b;
+  }
+}
+
+// A still picture shows the final state: pauses and blinking leave no trace.
+void nothing(Render&, const In&) {}
+
+// ORDER PDI: the index is the opcode - 0x20.
+constexpr std::array<Handler, 32> pditbl{{
+    /* 0x20 */ reset, domain, text, texture,
+    /* 0x24 */ pset<false>, pset<true>, pointpdi<false>, pointpdi<true>,
+    /* 0x28 */ line<false>, line<true>, sline<false>, sline<true>,
+    /* 0x2c */ arcpdi<false>, arcpdi<true>, sarc<false>, sarc<true>,
+    /* 0x30 */ rect<false>, rect<true>, srect<false>, srect<true>,
+    /* 0x34 */ poly<false>, poly<true>, spoly<false>, spoly<true>,
+    /* 0x38 */ field, incrpoint, incrline, incrpoly,
+    /* 0x3c */ setcolor, nothing /* WAIT */, selectcolor, nothing /* BLINK */,
+}};
+
+// The reader ends: no more bytes from the input or any macro.
+void halt(nc::Reader& rd) {
+  rd.depth = 0;
+  rd.in.p = rd.in.end;
+  rd.fill = nullptr;
+  rd.ended = true;
+}
+
+struct Consumer;
+void define(Render& r, nc::Reader& rd, int kind);
+
+// NSR and its two parameters, rows from the top and columns.
+void nsr(Render& r, nc::Reader& rd) {
+  Graphics& g = r.g;
+  g.pw = g.ph = 0;
+  texture_reset(r);
+  g.mode = 0;
+  g.ink = white;
+  const std::int64_t cx = r.t.cx, cy = r.t.cy;
+  text_reset(r);
+  r.t.cx = cx;
+  r.t.cy = cy;
+  std::array<int, 2> v{};
+  int n = 0;
+  for (; n < 2; ++n) {
+    const int b = nc::peek(rd);
+    if (b < 0x40 || b > 0x7E) break;
+    nc::take(rd);
+    v[static_cast<std::size_t>(n)] = b - nc::nsr_offset;
+  }
+  if (n == 2) {
+    const std::int64_t w = r.t.cw, h = r.t.ch;
+    r.t.cx = std::clamp<std::int64_t>(v[1] * w, 0, unit - std::abs(w));
+    r.t.cy = std::clamp<std::int64_t>(unit * 3 / 4 - (v[0] + 1) * h, 0, unit * 3 / 4 - std::abs(h));
+  }
+}
+
+// APS: row and column from the lower left; a control in place of a parameter discards it.
+void aps(Render& r, nc::Reader& rd) {
+  std::array<int, 2> v{};
+  for (int& x : v) {
+    const int b = nc::peek(rd);
+    if (b < 0 || (b & 0x7F) < 0x20) return;
+    nc::take(rd);
+    x = (b & 0x7F) - nc::aps_offset;
+  }
+  r.t.cx = v[1] * std::int64_t{r.t.cw};
+  r.t.cy = v[0] * std::int64_t{r.t.ch};
+}
+
+struct Consumer {
+  Render& r;
+
+  // Once past a bound the reader ends and nothing more is executed.
+  bool live(nc::Reader& rd) {
+    if (r.stop == running && rd.taken > r.max_bytes) r.stop = too_long;
+    if (r.stop == running) return true;
+    halt(rd);
+    return false;
+  }
+
+  void c0(nc::Reader& rd, int b) {
+    if (!live(rd)) return;
+    switch (b) {
+      case 0x0C:  // CS
+        clear(r, black_or_background(r));
+        home(r);
+        break;
+      case 0x18: nc::end_macros(rd); break;  // CAN
+      case nc::aps_code: aps(r, rd); break;
+      case nc::nsr_code: nsr(r, rd); break;
+      default: break;  // cursor controls: text
+    }
+  }
+  void c1(nc::Reader& rd, int i) {
+    if (!live(rd)) return;
+    if (i <= def_texture) return define(r, rd, i);
+    if (i == nc::c1_repeat) {
+      // The count, for the character before.
+      if (const int b = nc::peek(rd); b >= nc::repeat_offset && b <= 0x7E) nc::take(rd);
+    }
+    // Text attributes: text.
+  }
+  void shift(nc::Reader&, const nc::ShiftRule&) {}
+  void designate(nc::Reader&, std::span<const std::uint8_t>) {}
+  void escape(nc::Reader&, std::span<const std::uint8_t>) {}
+  void pdi(nc::Reader& rd, int op, std::span<const std::uint8_t> data) {
+    if (!live(rd)) return;
+    pditbl[static_cast<std::size_t>(op - 0x20)](r, In{data, rd.cx.mvl, rd.cx.svl, rd.dim});
+    if (r.stop != running) halt(rd);
+  }
+  void stray(nc::Reader&, std::span<const std::uint8_t>) {}
+  void chars(nc::Reader& rd, int, std::span<const std::uint8_t>) { live(rd); }
+  void dropped(nc::Reader&) {}
+  void macro(nc::Reader& rd, int code) {
+    if (!live(rd) || code == r.pdefining) return;
+    const auto& m = r.macros[static_cast<std::size_t>(code - 0x20) % r.macros.size()];
+    // Past the nesting bound the call does nothing.
+    if (!m.empty()) nc::push(rd, m);
+  }
+};
+
+// DEFMACRO .. DEFTEXTURE: an identifier, then the bytes up to END or the next definition,
+// which starts one of its own.
+void define(Render& r, nc::Reader& rd, int kind) {
+  int prev = -1;  // the DRCS code just defined, when DEFDRCS ends a DEFDRCS
+  for (;;) {
+    int id = 0;
+    if (kind == def_drcs && prev >= 0) {
+      // It carries no identifier: the next code.
+      id = prev == 0x7F ? 0x20 : prev + 1;
+    } else {
+      const int b = nc::peek(rd);
+      if (b < 0 || (b & 0x7F) < 0x20) return;
+      nc::take(rd);
+      id = b & 0x7F;
+      if (kind == def_texture && (id < 0x41 || id > 0x44)) return;
+    }
+    std::vector<std::uint8_t> body;
+    int next = -1;  // the definition that ended this one
+    for (;;) {
+      if (rd.taken > r.max_bytes) {
+        r.stop = too_long;
+        return halt(rd);
+      }
+      const int b = nc::next(rd);
+      if (b < 0) break;
+      int f = -1;
+      if (b >= 0x80 && b <= 0x80 + def_end) {
+        f = b - 0x80;
+      } else if (b == nc::esc_code) {
+        if (const int b2 = nc::peek(rd); b2 >= 0x40 && b2 <= 0x40 + def_end) {
+          nc::take(rd);
+          f = b2 - 0x40;
+        }
+      }
+      if (f == def_end) break;
+      if (f >= 0) {
+        next = f;
+        break;
+      }
+      body.push_back(static_cast<std::uint8_t>(b));
+    }
+    auto& slot = r.macros[static_cast<std::size_t>(id - 0x20)];
+    if (kind == def_macro || kind == def_pmacro) slot = body;
+    if (kind == def_pmacro && !body.empty()) {
+      // Run at once, with the reader's state; a call of the macro itself does nothing.
+      nc::Reader sub;
+      sub.cx = rd.cx;
+      sub.dim = rd.dim;
+      sub.render = true;
+      sub.taken = rd.taken;
+      nc::setinput(sub, body);
+      const int outer = r.pdefining;
+      r.pdefining = id;
+      Consumer c{r};
+      nc::decode(sub, c);
+      r.pdefining = outer;
+      rd.cx = sub.cx;
+      rd.dim = sub.dim;
+      rd.taken = sub.taken;
+      if (r.stop != running) return halt(rd);
+    }
+    // DEFTMACRO is kept for transmission and never drawn; DRCS and textures: text.
+    if (next < 0) return;
+    prev = kind == def_drcs && next == def_drcs ? id : -1;
+    kind = next;
+  }
+}
+
+struct FileIn {
+  std::FILE* f;
+  std::vector<std::uint8_t> buf;
+  bool err = false;
+};
+
+bool fill(void* ctx, nc::Source& in) {
+  auto* fi = static_cast<FileIn*>(ctx);
+  const std::size_t n = std::fread(fi->buf.data(), 1, fi->buf.size(), fi->f);
+  if (n == 0) {
+    fi->err = std::ferror(fi->f) != 0;
+    return false;
+  }
+  in = {fi->buf.data(), fi->buf.data() + n};
+  return true;
+}
+
+void finish(Render& r) {
+  if (r.stop == running && r.rd.taken > r.max_bytes) r.stop = too_long;
+}
+
+}  // namespace
+
+void start(Render& r) {
+  r.rd = nc::Reader{};
+  r.rd.render = true;
+  r.rd.sdc_ends = false;
+  r.g = Graphics{};
+  r.g.map = default_map;
+  texture_reset(r);
+  text_reset(r);
+  home(r);
+  for (auto& m : r.macros) m.clear();
+  r.retired.clear();
+  r.pdefining = -1;
+  r.d = Display{};
+  r.stop = running;
+  clear(r, entry(0));
+}
+
+void interpret(Render& r, std::span<const std::uint8_t> page) {
+  nc::setinput(r.rd, page);
+  Consumer c{r};
+  nc::decode(r.rd, c);
+  finish(r);
+}
+
+bool interpret(Render& r, std::FILE* in) {
+  FileIn fi{in, std::vector<std::uint8_t>(std::size_t{1} << 16)};
+  nc::setinput(r.rd, {});
+  r.rd.fill = fill;
+  r.rd.fill_ctx = &fi;
+  Consumer c{r};
+  nc::decode(r.rd, c);
+  r.rd.fill = nullptr;
+  r.rd.fill_ctx = nullptr;
+  finish(r);
+  return !fi.err;
+}
+
+void render(Render& r, std::span<const std::uint8_t> page) {
+  start(r);
+  interpret(r, page);
+  draw(r);
+}
+
+}  // namespace plrender

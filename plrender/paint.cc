@@ -1,0 +1,148 @@
+// The display list onto cairo: colours resolved from the map, patterns as repeating tiles.
+#include "plrender/paint.h"
+
+#include <memory>
+
+namespace plrender {
+namespace {
+
+// A colour as cairo takes it; ink_none is no colour at all.
+struct Colour {
+  bool none;
+  Rgb c;
+  friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+Colour resolve(const Render& r, const Ink& ink) {
+  if (ink.entry == Ink::ink_none) return {true, {}};
+  if (ink.entry == Ink::ink_direct) return {false, ink.rgb};
+  return {false, r.g.map[static_cast<std::size_t>(ink.entry & 15)]};
+}
+
+std::uint32_t argb(const Colour& c) {
+  return c.none ? 0u : 0xFF000000u | std::uint32_t{c.c.r} << 16 | std::uint32_t{c.c.g} << 8 | c.c.b;
+}
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using Pattern = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)>;
+
+// One cell of hatching in device pixels, rows top first as on the device: a pel on and a
+// pel off along each hatched axis. The "on" pel row is the cell's last, the first row above
+// the screen origin once the cell is placed.
+Surface hatch_tile(const Paint& p, Colour on, Colour off) {
+  const bool v = p.pattern == vertical || p.pattern == cross, h = p.pattern == horizontal || p.pattern == cross;
+  const int w = v ? 2 * p.pw : 1, ht = h ? 2 * p.ph : 1;
+  Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, ht), cairo_surface_destroy);
+  cairo_surface_flush(s.get());
+  auto* data = cairo_image_surface_get_data(s.get());
+  const int stride = cairo_image_surface_get_stride(s.get());
+  for (int y = 0; y < ht; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < w; ++x) row[x] = argb((v && x < p.pw) || (h && y >= p.ph) ? on : off);
+  }
+  cairo_surface_mark_dirty(s.get());
+  return s;
+}
+
+// A mask bitmap, one device unit per bit, rows bottom first as pattern space has them.
+Surface mask_tile(const Bitmap& b, Colour on, Colour off) {
+  Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(b.w, 1), std::max(b.h, 1)), cairo_surface_destroy);
+  cairo_surface_flush(s.get());
+  auto* data = cairo_image_surface_get_data(s.get());
+  const int stride = cairo_image_surface_get_stride(s.get());
+  for (int y = 0; y < b.h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < b.w; ++x) row[x] = argb(b.bits[static_cast<std::size_t>(y * b.w + x)] != 0 ? on : off);
+  }
+  cairo_surface_mark_dirty(s.get());
+  return s;
+}
+
+// Sets the source for a paint.
+void source(const Render& r, cairo_t* cr, const Paint& p) {
+  const Colour on = resolve(r, p.fg), off = resolve(r, p.bg);
+  const bool hatched = p.pattern >= vertical && p.pattern <= cross;
+  const bool masked = p.pattern >= mask_a && p.bitmap >= 0 && static_cast<std::size_t>(p.bitmap) < r.d.bitmaps.size();
+  if (!hatched && !masked) {
+    cairo_set_source_rgb(cr, on.c.r / 255.0, on.c.g / 255.0, on.c.b / 255.0);
+    return;
+  }
+  cairo_matrix_t m;
+  Surface tile{nullptr, cairo_surface_destroy};
+  const bool device = hatched;
+  if (hatched) {
+    tile = hatch_tile(p, on, off);
+    // Device pixels, the cell's last row on the image's last: a whole translation, which
+    // the compositor copies without resampling.
+    const int period = cairo_image_surface_get_height(tile.get());
+    cairo_matrix_init_translate(&m, 0, (period - r.height % period) % period);
+  } else {
+    const Bitmap& b = r.d.bitmaps[static_cast<std::size_t>(p.bitmap)];
+    tile = mask_tile(b, on, off);
+    // The bitmap spans the mask size; a negative side mirrors it.
+    const double mw = p.mw != 0 ? p.mw : 1.0 / r.width, mh = p.mh != 0 ? p.mh : 1.0 / r.height;
+    cairo_matrix_init_scale(&m, std::max(b.w, 1) / mw, std::max(b.h, 1) / mh);
+  }
+  Pattern pat(cairo_pattern_create_for_surface(tile.get()), cairo_pattern_destroy);
+  cairo_pattern_set_matrix(pat.get(), &m);
+  cairo_pattern_set_extend(pat.get(), CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pat.get(), CAIRO_FILTER_NEAREST);
+  if (device) {
+    // A pattern is locked to the user space in force when it is set.
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, pat.get());
+    cairo_set_matrix(cr, &user);
+    return;
+  }
+  cairo_set_source(cr, pat.get());
+}
+
+}  // namespace
+
+void paint(const Render& r, cairo_t* cr) {
+  const Display& d = r.d;
+  cairo_save(cr);
+  // y up from the bottom, 0.78125 of the unit to the top of the image.
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, r.width, 0, 0, -r.height * 1.28, 0, r.height);
+  cairo_transform(cr, &m);
+  std::uint32_t last = UINT32_MAX;
+  for (const Shape& s : d.shapes) {
+    if (s.paint != last) {
+      source(r, cr, d.paints[s.paint]);
+      last = s.paint;
+    }
+    if (s.clear) {
+      cairo_paint(cr);
+      continue;
+    }
+    cairo_new_path(cr);
+    for (std::uint32_t c = s.c0; c < s.c1; ++c) {
+      const std::uint32_t b = c == 0 ? 0 : d.cend[c - 1], e = d.cend[c];
+      if (b == e) continue;
+      cairo_move_to(cr, d.pts[b].x, d.pts[b].y);
+      for (std::uint32_t i = b + 1; i < e; ++i) cairo_line_to(cr, d.pts[i].x, d.pts[i].y);
+      cairo_close_path(cr);
+    }
+    cairo_set_fill_rule(cr, s.evenodd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void draw(Render& r) {
+  const auto w = static_cast<std::size_t>(r.width), h = static_cast<std::size_t>(r.height);
+  r.pixels.assign(w * h, 0);
+  // Rows of whole 32-bit pixels, the stride cairo wants for this format.
+  Surface s(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(r.pixels.data()),
+                                                CAIRO_FORMAT_RGB24, r.width, r.height, r.width * 4),
+            cairo_surface_destroy);
+  cairo_t* cr = cairo_create(s.get());
+  paint(r, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s.get());
+}
+
+}  // namespace plrender

@@ -1,0 +1,170 @@
+// plrender: draws NAPLPS pages as pictures.
+//
+// A page is interpreted into a display list (shapes in user units, each with a paint that
+// names a colour-map entry or a direct colour), and the list is drawn onto a cairo surface
+// once the page has ended, so that the final colour map colours everything drawn with it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "naplps/decoder.h"
+
+namespace plrender {
+
+/// Exit statuses of a run.
+enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+/// A colour as the display list keeps it.
+struct Ink {
+  std::int8_t entry = ink_none;  // colour-map entry 0..15, ink_direct, or ink_none
+  Rgb rgb;                        // the colour itself when entry is ink_direct
+  static constexpr std::int8_t ink_direct = -1;
+  static constexpr std::int8_t ink_none = -2;  // nothing painted
+  friend constexpr bool operator==(const Ink&, const Ink&) = default;
+};
+
+/// Fill patterns of TEXTURE, in the order of its field.
+enum Pattern : std::uint8_t { solid = 0, vertical = 1, horizontal = 2, cross = 3, mask_a = 4 };
+
+/// How a shape is painted.
+struct Paint {
+  Ink fg;                        // the "on" parts
+  Ink bg;                        // the "off" parts of a pattern; ink_none leaves them untouched
+  std::uint8_t pattern = solid;  // Pattern; masks come with bitmap
+  std::uint16_t pw = 1, ph = 1;  // hatching: the pel's sides in device pixels
+  std::int32_t bitmap = -1;      // mask fills: index into Display::bitmaps
+  float mw = 0, mh = 0;          // mask fills: the mask size, user units, signed
+  friend constexpr bool operator==(const Paint&, const Paint&) = default;
+};
+
+/// A point of the display list, in user units (x 0..1 across, y 0..0.78125 up).
+struct Pt {
+  float x, y;
+};
+
+/// One drawn object: closed contours filled with a paint, or the whole display cleared.
+struct Shape {
+  std::uint32_t c0, c1;  // its contours: Display::cend[c0..c1)
+  std::uint32_t paint;   // index into Display::paints
+  bool evenodd;          // the even-odd rule, else non-zero winding
+  bool clear;            // paints the whole surface; no contours
+};
+
+/// A mask bitmap, one bit per cell, rows bottom first.
+struct Bitmap {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> bits;  // w * h, 0 or 1
+};
+
+/// The display list of a page.
+struct Display {
+  std::vector<Pt> pts;               // points of all contours
+  std::vector<std::uint32_t> cend;   // end of each contour in pts
+  std::vector<Shape> shapes;         // in painter's order
+  std::vector<Paint> paints;         // shared by shapes
+  std::vector<Bitmap> bitmaps;       // mask patterns, kept when the display is cleared
+  std::size_t objects = 0;           // objects drawn since the start, for the bound
+};
+
+/// The drawing state of PDI instructions.
+struct Graphics {
+  std::int64_t px = 0, py = 0;    // drawing point, fixed point, never wrapped
+  std::int32_t pw = 0, ph = 0;    // logical pel as DOMAIN gave it
+  int mode = 0;                   // colour mode 0, 1 or 2
+  Ink ink{Ink::ink_direct, {255, 255, 255}};  // drawing colour: direct in mode 0, an entry else
+  int bg = 0;                     // background entry of mode 2
+  std::array<Rgb, 16> map{};      // the colour map as it is now
+  int pattern = solid;            // TEXTURE fill pattern 0..7
+  bool highlight = false;
+  int linetex = 0;                // 0 solid, 1 dotted, 2 dashed, 3 dot-dash
+  std::int32_t mw = 0, mh = 0;    // mask size
+  std::array<int, 4> masks{-1, -1, -1, -1};  // masks A-D: index into Display::bitmaps, -1 undefined
+  std::int64_t fx = 0, fy = 0;    // active field: origin
+  std::int64_t fw = naplps::unit, fh = naplps::unit;  // and signed size
+};
+
+/// Text state: what the characters and cursor controls work on.
+struct Text {
+  std::int64_t cx = 0, cy = 0;    // cursor: lower-left corner of the next character field
+  std::int32_t cw = naplps::unit / 40, ch = naplps::unit * 5 / 128;  // character field
+  int spacing = 0;                // 1, 5/4, 3/2, proportional
+  int path = 0;                   // right, left, up, down
+  int rotation = 0;               // 0, 90, 180, 270 degrees
+  int cursor = 0;                 // underscore, block, cross-hair, custom
+  int coupling = 0;               // together, cursor leads, point leads, independent
+  int rows = 0;                   // row spacing 1, 5/4, 3/2, 2
+  bool underline = false, reverse = false, wrap = false, scroll = false;
+};
+
+/// Why a page stopped before its end.
+enum Stop : int { running = 0, too_long = 1, too_many = 2 };
+
+/// The whole state of one page. A fresh instance renders a fresh page.
+struct Render {
+  // Options.
+  int width = 640, height = 480;   // image size in pixels
+  bool lf_returns = false;         // APD also returns to the line start (-l)
+  bool entry0 = false;             // SETCOLOR may write colour-map entry 0
+  std::uint64_t max_bytes = std::uint64_t{16} << 20;  // bytes executed, macros included
+  std::size_t max_objects = 1000000;                    // objects drawn
+
+  naplps::Reader rd;                // the stream as read
+  Graphics g;
+  Text t;
+  std::array<std::vector<std::uint8_t>, 96> macros;  // bodies of macros 0x20..0x7F
+  std::vector<std::vector<std::uint8_t>> retired;    // deleted bodies, which may still be running
+  int pdefining = -1;              // DEFPMACRO being run: its id, which counts as undefined
+  Display d;
+  int stop = running;              // Stop
+
+  std::vector<std::uint32_t> pixels;  // the picture after draw(): rows of 0x00RRGGBB
+};
+
+/// Sets the default map and clears the display, as at the start of a page.
+void start(Render& r);
+/// Interprets a page from r's present state into the display list.
+void interpret(Render& r, std::span<const std::uint8_t> page);
+/// The same, reading the page from a stream; false on a read error.
+bool interpret(Render& r, std::FILE* in);
+/// Draws the display list into r.pixels, width by height.
+void draw(Render& r);
+/// A fresh page: start, interpret and draw.
+void render(Render& r, std::span<const std::uint8_t> page);
+
+/// The colour of a pixel after draw().
+inline Rgb pixel(const Render& r, int x, int y) {
+  const std::uint32_t v = r.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) +
+                                   static_cast<std::size_t>(x)];
+  return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+/// Writes r.pixels as a PNG image; false on a write error.
+bool write_png(const Render& r, std::FILE* out);
+
+// Colour.
+
+/// The colour-map entries after a reset.
+extern const std::array<Rgb, 16> default_map;
+/// The entry of a colour-map address (13 bits): its top four bits.
+constexpr int entry_of(std::int32_t addr) { return (addr >> 9) & 15; }
+/// A colour component of 13 bits, of which the operand length carries the top ones, to 8 bits.
+std::uint8_t component(std::int32_t v, int mvl);
+/// The entry after e in the reflected count, or -1 after all ones.
+int reflected_next(int e);
+
+// Driver.
+
+/// The command line: options, then one picture per input; returns the exit status.
+int run(int argc, char** argv, std::FILE* err = stderr);
+
+}  // namespace plrender

@@ -1,0 +1,262 @@
+// Pages assembled from source, rendered in memory, checked by the colour of chosen pixels.
+//
+// At the default 640x480 a source coordinate (x, y) at scale 256 is the device pixel
+// (2.5 x, 480 - 2.4 y); a pel of n/256 is 2.5 n pixels across and 2.4 n up, rounded up.
+// The first component of a SETCOLOR triple is green, then red, then blue; 7.875 is full.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plasm/plasm.h"
+#include "plrender/render.h"
+
+namespace plrender {
+namespace {
+
+std::vector<std::uint8_t> assemble(std::string_view src) {
+  plasm::Plasm p;
+  const std::string bytes = plasm::assemble(p, src);
+  EXPECT_EQ(0, p.err) << src;
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string hex(Rgb c) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%02x%02x%02x", c.r, c.g, c.b);
+  return s;
+}
+
+struct Probe {
+  int x, y;
+  std::string_view rgb;  // rrggbb
+};
+
+struct Case {
+  std::string_view name;
+  std::string_view src;
+  std::vector<Probe> probes;
+};
+
+// Colours used below.
+constexpr std::string_view black = "000000", white = "ffffff", red = "ff0000", green = "00ff00", blue = "0000ff";
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> c = {
+      // Painting: the fill inside, the background outside, the pel on the far sides.
+      {"filled rectangle", "NSR\nSETCOLOR (0,7.875,0)\nPSETA (64,64)\nRECTF (64,32)\n",
+       {{240, 290, red}, {161, 325, red}, {320, 250, red}, {100, 100, black}, {322, 290, black}, {240, 248, black}}},
+      {"outlined rectangle is only its outline", "NSR\nPSETA (64,64)\nRECTL (64,32)\n",
+       {{240, 325, white}, {160, 290, white}, {240, 290, black}}},
+      // The default pel is one device pixel; a line of pel (4,4) is 10 pixels thick, upward.
+      {"line of the default pel", "NSR\nPSETA (20,100)\nLINEA (200,100)\n",
+       {{100, 239, white}, {100, 240, black}, {100, 238, black}}},
+      {"line width from the pel", "NSR\nDOMAIN 0 2 0 (4,4)\nPSETA (20,100)\nLINEA (200,100)\n",
+       {{100, 239, white}, {100, 230, white}, {100, 229, black}, {100, 240, black}, {509, 235, white}, {511, 235, black}}},
+      {"negative pel grows down and left", "NSR\nDOMAIN 0 2 0 (-4,-4)\nPSETA (20,100)\nLINEA (200,100)\n",
+       {{100, 240, white}, {100, 249, white}, {100, 250, black}, {100, 239, black}, {41, 245, white}, {39, 245, black}}},
+      {"a point paints the pel", "NSR\nDOMAIN 0 2 0 (4,4)\nPOINTA (100,100)\n",
+       {{250, 239, white}, {259, 230, white}, {260, 235, black}, {249, 235, black}, {255, 229, black}}},
+      // Hatching: a pel on, a pel off, counted from the screen origin, whatever the shape.
+      {"vertical hatching period", "NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 1 0 0\nPSETA (0,0)\nRECTF (128,100)\n",
+       {{2, 400, white}, {7, 400, black}, {12, 400, white}, {102, 300, white}, {107, 300, black}}},
+      {"horizontal hatching period", "NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 2 0 0\nPSETA (3,0)\nRECTF (128,100)\n",
+       {{50, 477, white}, {50, 472, black}, {50, 467, white}, {50, 462, black}}},
+      {"cross hatching", "NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 3 0 0\nPSETA (0,0)\nRECTF (128,100)\n",
+       {{2, 472, white}, {7, 477, white}, {7, 472, black}}},
+      {"hatching gaps in the background in mode 2",
+       "NSR\nSELECTCOLOR 12 8\nDOMAIN 0 2 0 (2,2)\nTEXTURE 1 0 0\nPSETA (0,0)\nRECTF (128,100)\n",
+       {{2, 400, "ffff00"}, {7, 400, blue}, {400, 100, black}}},
+      {"a fill naming an undefined mask fills solid",
+       "NSR\nSETCOLOR (0,7.875,0)\nTEXTURE 4 0 0\nPSETA (64,64)\nRECTF (64,32)\nTEXTURE 7 0 0\nPSETA (64,128)\nRECTF (64,32)\n",
+       {{240, 290, red}, {243, 290, red}, {240, 136, red}, {243, 136, red}}},
+      {"highlight outlines a fill in nominal black",
+       "NSR\nSETCOLOR (7.875,7.875,0)\nDOMAIN 0 2 0 (4,4)\nTEXTURE 0 1 0\nPSETA (64,64)\nRECTF (64,64)\n",
+       {{240, 250, "ffff00"}, {165, 250, black}, {240, 170, black}, {240, 322, black}, {175, 250, "ffff00"}}},
+      {"dotted line: one pel on, one off", "NSR\nDOMAIN 0 2 0 (4,4)\nTEXTURE 0 0 1\nPSETA (0,100)\nLINEA (200,100)\n",
+       {{5, 235, white}, {15, 235, black}, {25, 235, white}, {35, 235, black}, {495, 235, black}, {505, 235, white}}},
+      {"dashed line: three on, one off", "NSR\nDOMAIN 0 2 0 (4,4)\nTEXTURE 0 0 2\nPSETA (0,100)\nLINEA (200,100)\n",
+       {{5, 235, white}, {25, 235, white}, {35, 235, black}, {45, 235, white}}},
+      {"line texture gaps in the background in mode 2",
+       "NSR\nSELECTCOLOR 7 8\nDOMAIN 0 2 0 (4,4)\nTEXTURE 0 0 1\nPSETA (0,100)\nLINEA (200,100)\n",
+       {{5, 235, white}, {15, 235, blue}, {15, 100, black}}},
+      // Colour.
+      {"mode 0: green first on the wire", "NSR\nSETCOLOR (7.875,0,0)\nPSETA (0,0)\nRECTF (100,100)\n",
+       {{100, 400, green}}},
+      {"mode 0: 7 of 8 is not full", "NSR\nSETCOLOR (0,0,7)\nPSETA (0,0)\nRECTF (100,100)\n",
+       {{100, 400, "0000e3"}}},
+      {"a map entry changed after drawing recolours what used it",
+       "NSR\nSELECTCOLOR 3\nPSETA (0,0)\nRECTF (100,100)\nSETCOLOR (7.875,0,0)\n",
+       {{100, 400, green}}},
+      {"the default map: entry 11 and the grey of entry 3", "NSR\nSELECTCOLOR 11\nPSETA (0,0)\nRECTF (100,100)\nSELECTCOLOR 3\nRECTF (100,100)\n",
+       {{100, 400, "ff4000"}, {300, 400, "6d6d6d"}}},
+      {"an address selects by its top four bits", "NSR\nSELECTCOLOR 11.9\nPSETA (0,0)\nRECTF (100,100)\n",
+       {{100, 400, "ff4000"}}},
+      {"further triples go to entries by the reflected count",
+       "NSR\nSELECTCOLOR 8\nSETCOLOR (7.875,0,0) (0,7.875,0) (0,0,7.875)\nSELECTCOLOR 4\nPSETA (0,0)\nRECTF (50,50)\n"
+       "SELECTCOLOR 12\nRECTF (50,50)\nSELECTCOLOR 8\nRECTF (50,50)\n",
+       {{60, 440, red}, {185, 440, blue}, {310, 440, green}}},
+      {"writes to entry 0 are ignored", "NSR\nSELECTCOLOR 0\nSETCOLOR (0,7.875,0)\nPSETA (0,0)\nRECTF (100,100)\n",
+       {{100, 400, black}}},
+      {"writes to entry 7 take effect", "NSR\nSELECTCOLOR 7\nSETCOLOR (4,4,4)\nPSETA (0,0)\nRECTF (100,100)\n",
+       {{100, 400, "828282"}}},
+      {"SETCOLOR without operand in mode 0 is nominal black",
+       "NSR\nPSETA (0,0)\nRECTF (100,100)\nSETCOLOR\nPSETA (20,20)\nRECTF (60,60)\n",
+       {{100, 400, black}, {20, 400, white}}},
+      {"mode 2 background clears the display", "NSR\nSELECTCOLOR 3 8\nCS\n", {{10, 10, blue}, {630, 470, blue}}},
+      {"two equal addresses change only the background",
+       "NSR\nSELECTCOLOR 12\nSELECTCOLOR 8 8\nPSETA (0,0)\nRECTF (100,100)\nCS\nRECTF (100,100)\n",
+       {{300, 400, "ffff00"}, {100, 400, blue}, {400, 100, blue}}},
+      {"CS drops what was drawn", "NSR\nPSETA (0,0)\nRECTF (100,100)\nCS\n", {{100, 400, black}}},
+      {"RESET clears to the drawing colour", "NSR\nSELECTCOLOR 13\nRESET 2 0 0\n", {{320, 240, "40ff00"}}},
+      {"RESET mode 1 with the default map and white", "NSR\nSELECTCOLOR 5\nSETCOLOR (0,7.875,0)\nRESET 0 3 0\nPSETA (0,0)\nRECTF (100,100)\nSELECTCOLOR 5\nRECTF (100,100)\n",
+       {{100, 400, white}, {300, 400, "b6b6b6"}}},
+      // Arcs.
+      {"circle of one operand: diameter from the point", "NSR\nPSETA (100,100)\nARCF (40,0)\n",
+       {{300, 240, white}, {255, 240, white}, {345, 240, white}, {300, 195, white}, {245, 240, black}, {300, 180, black}}},
+      {"outlined circle", "NSR\nPSETA (100,100)\nARCL (40,0)\n", {{300, 240, black}, {250, 239, white}, {255, 240, black}}},
+      {"arc through three points, filled to the chord", "NSR\nPSETA (60,120)\nARCF (40,-40) (40,40)\n",
+       {{250, 240, white}, {250, 200, white}, {250, 150, black}, {160, 270, black}}},
+      {"arc outline has no chord", "NSR\nPSETA (60,120)\nARCL (40,-40) (40,40)\n",
+       {{250, 287, white}, {250, 240, black}, {200, 191, black}}},
+      {"collinear arc points draw a line", "NSR\nDOMAIN 0 2 0 (2,2)\nPSETA (20,100)\nARCL (40,0) (40,0)\n",
+       {{100, 238, white}, {250, 238, white}, {100, 200, black}}},
+      {"ARCL with more points: a curve through each", "NSR\nDOMAIN 0 2 0 (2,2)\nPSETA (20,100)\nARCL (40,40) (40,-40) (40,40)\n",
+       {{152, 142, white}, {252, 238, white}, {352, 142, white}}},
+      {"SARCF: absolute start, then middle and end", "NSR\nPSETA (200,150)\nSARCF (60,120) (40,-40) (40,40)\n",
+       {{250, 240, white}, {500, 120, black}}},
+      {"SARCF final pair is a circle", "NSR\nSARCF (100,100) (40,0)\n", {{300, 240, white}}},
+      // Set forms: the first point is absolute also in the relative forms.
+      {"SLINER: absolute set point, then a displacement", "NSR\nDOMAIN 0 2 0 (2,2)\nPSETA (200,150)\nSLINER (50,50) (100,0)\n",
+       {{130, 357, white}, {370, 357, white}, {500, 117, black}}},
+      {"SRECTF: absolute corner", "NSR\nPSETA (200,150)\nSRECTF (10,10) (20,20)\n", {{40, 430, white}, {520, 100, black}}},
+      {"SPOLYF: absolute start", "NSR\nPSETA (200,150)\nSPOLYF (10,10) (40,0) (0,40)\n", {{100, 440, white}, {520, 100, black}}},
+      {"RECTF side by side from the end of the one before", "NSR\nPSETA (0,0)\nRECTF (20,20) (20,40)\nRECTF (20,60)\n",
+       {{25, 470, white}, {75, 400, white}, {75, 450, white}, {125, 350, white}, {25, 400, black}}},
+      {"POLYF from the drawing point", "NSR\nPSETA (10,10)\nPOLYF (40,0) (0,40)\n", {{100, 440, white}, {40, 400, black}}},
+      // Incremental instructions.
+      {"INCRPOINT: 4-bit addresses, rows bottom first, a row drops the rest of its byte",
+       "NSR\nSELECTCOLOR 1\nDOMAIN 0 2 0 (8,8)\nFIELD (64,64) (16,16)\nINCRPOINT 0x44 0x6F 0x40 0x63 0x50\n",
+       {{170, 316, "ff4000"}, {190, 316, "ffff00"}, {170, 295, blue}, {190, 295, "40ff00"}, {210, 316, black}}},
+      // A step of (8,8); moves dx, dx, toggle off, dx, toggle on, dx, negate dy, dy, dy.
+      {"INCRLINE: steps, toggles, a negation",
+       "NSR\nDOMAIN 0 2 0 (2,2)\nPSETA (20,20)\nINCRLINE 0x40 0x49 0x40 0x54 0x44 0x44 0x6A\n",
+       {{55, 429, white}, {85, 429, white}, {102, 429, black}, {120, 429, white}, {132, 460, white}, {140, 460, black}}},
+      // Three moves of dx, three of dy: a right triangle, closed back to the start.
+      {"INCRPOLY: the moves outline a filled polygon", "NSR\nPSETA (20,20)\nINCRPOLY 0x40 0x49 0x40 0x55 0x6A\n",
+       {{100, 425, white}, {60, 390, black}}},
+      // Decoding.
+      {"3-D operands: two bits of x, y and z a byte", "NSR\nDOMAIN 1 2 0\nGSET 0x57 0x26 0x50 0x48 0x40\n",
+       {{320, 325, white}, {320, 326, black}}},
+      {"a short final operand is padded and counts", "NSR\nGSET 0x57 0x26 0x50\n", {{320, 479, white}}},
+      {"a macro runs its bytes in place", "NSR\nDEFMACRO 0x41\nPSETA (0,0)\nRECTF (100,100)\nEND\nMACRO 0x41\n",
+       {{100, 400, white}}},
+      {"a definition is not drawn while it is defined", "NSR\nDEFMACRO 0x41\nPSETA (0,0)\nRECTF (100,100)\nEND\n",
+       {{100, 400, black}}},
+      {"DEFPMACRO runs at once", "NSR\nDEFPMACRO 0x41\nPSETA (0,0)\nRECTF (100,100)\nEND\n", {{100, 400, white}}},
+      {"a CS inside DEFTEXTURE leaves the display", "NSR\nPSETA (0,0)\nRECTF (100,100)\nDEFTEXTURE 0x41\nCS\nEND\n",
+       {{100, 400, white}}},
+      {"NSR keeps the picture and the map", "NSR\nSELECTCOLOR 9\nSETCOLOR (0,7.875,0)\nPSETA (0,0)\nRECTF (100,100)\nNSR\n",
+       {{100, 400, red}}},
+  };
+  return c;
+}
+
+TEST(Render, Probes) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    Render r;
+    render(r, assemble(c.src));
+    EXPECT_EQ(running, r.stop);
+    for (const Probe& p : c.probes) EXPECT_EQ(p.rgb, hex(pixel(r, p.x, p.y))) << "at " << p.x << "," << p.y;
+  }
+}
+
+// Bytes that no source writes: C0 codes inside PDI data and a C1 byte ending it.
+TEST(Render, ControlsInsideData) {
+  struct {
+    std::string_view name;
+    std::vector<std::uint8_t> bytes;
+    Probe probe;
+  } const cases[] = {
+      // NSR, SETCOLOR red, then POINTA (0.5, 0) with NUL and DLE between its bytes.
+      {"ignored C0 in data", {0x1F, 0xBC, 0xD2, 0xD2, 0xD2, 0xA6, 0xD0, 0x00, 0xC0, 0x10, 0xC0}, {320, 479, red}},
+      // The same with CAN, which ends the instruction: the point is (0.5, 0) all the same.
+      {"CAN ends the data", {0x1F, 0xBC, 0xD2, 0xD2, 0xD2, 0xA6, 0xD0, 0x18, 0xC8, 0xC0}, {320, 479, red}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Render r;
+    render(r, c.bytes);
+    EXPECT_EQ(c.probe.rgb, hex(pixel(r, c.probe.x, c.probe.y)));
+  }
+}
+
+TEST(Render, SetcolorOrder) {
+  // The only check of the byte layout that does not go through the assembler: G R B G R B.
+  Render r;
+  // Green has bit 5 of the first byte (100000 of 6 bits), red bits 4 and 1 (110000).
+  render(r, std::vector<std::uint8_t>{0x1F, 0xBC, 0xF2, 0xC0, 0xC0, 0xA4, 0xC0, 0xC0, 0xC0, 0xB1, 0xD2, 0xC0, 0xC0});
+  EXPECT_EQ("c28200", hex(pixel(r, 10, 470)));
+}
+
+TEST(Render, OneMapEntryAllOver) {
+  // A later change of entry 9 reaches the lines, the fills and the hatching drawn with it.
+  Render r;
+  render(r, assemble("NSR\nSELECTCOLOR 9\nDOMAIN 0 2 0 (2,2)\nLINEA (0,10) (100,10)\nTEXTURE 1 0 0\nPSETA (0,50)\n"
+                     "RECTF (100,50)\nSETCOLOR (0,0,7.875)\n"));
+  EXPECT_EQ(blue, hex(pixel(r, 100, 455)));
+  EXPECT_EQ(blue, hex(pixel(r, 2, 300)));
+  EXPECT_EQ(black, hex(pixel(r, 7, 300)));
+}
+
+TEST(Render, Bounds) {
+  // Each macro runs the one before twice: 2^15 runs of the innermost, far past the bound. The
+  // call of an undefined macro first puts the macro set in GL, where the bodies find it.
+  std::string src = "NSR\nPSETA (0,0)\nRECTF (100,100)\nMACRO 0x7f\nDEFMACRO 0x20\nPSETR (0,0)\nEND\n";
+  for (int id = 0x21; id < 0x30; ++id) {
+    char def[64];
+    std::snprintf(def, sizeof def, "DEFMACRO 0x%02x\nMACRO 0x%02x 0x%02x\nEND\n", id, id - 1, id - 1);
+    src += def;
+  }
+  src += "MACRO 0x2f\nSETCOLOR (0,7.875,0)\nRECTF (100,100)\n";
+  Render r;
+  r.max_bytes = 1 << 16;
+  render(r, assemble(src));
+  EXPECT_EQ(too_long, r.stop);
+  EXPECT_LE(r.rd.taken, r.max_bytes + 64);
+  // What came before the bound is drawn; what came after is not.
+  EXPECT_EQ(white, hex(pixel(r, 100, 400)));
+  EXPECT_EQ(black, hex(pixel(r, 300, 400)));
+
+  Render many;
+  many.max_objects = 10;
+  render(many, assemble("NSR\nPOINTA (0,0) (1,1) (2,2) (3,3) (4,4) (5,5) (6,6) (7,7) (8,8) (9,9) (10,10) (11,11)\n"));
+  EXPECT_EQ(too_many, many.stop);
+  EXPECT_EQ(white, hex(pixel(many, 0, 479)));
+  EXPECT_EQ(black, hex(pixel(many, 25, 455)));
+}
+
+TEST(Render, WidthScalesThePicture) {
+  Render r;
+  r.width = 1280;
+  r.height = 960;
+  render(r, assemble("NSR\nSETCOLOR (0,7.875,0)\nPSETA (64,64)\nRECTF (64,32)\n"));
+  EXPECT_EQ(red, hex(pixel(r, 480, 580)));
+  EXPECT_EQ(black, hex(pixel(r, 300, 580)));
+  EXPECT_EQ(black, hex(pixel(r, 660, 580)));
+}
+
+TEST(Render, ClearDropsObjects) {
+  Render r;
+  start(r);
+  interpret(r, assemble("NSR\nPSETA (0,0)\nRECTF (100,100)\nLINEA (0,0) (10,10)\nCS\n"));
+  ASSERT_EQ(1u, r.d.shapes.size());
+  EXPECT_TRUE(r.d.shapes[0].clear);
+  EXPECT_TRUE(r.d.pts.empty());
+}
+
+}  // namespace
+}  // namespace plrender

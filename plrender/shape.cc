@@ -1,0 +1,364 @@
+// Shapes of the display list: every drawn thing becomes closed contours with a paint.
+#include "plrender/shape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plrender {
+namespace {
+
+// Contours are clipped to this square, far outside the display, so that a drawing point
+// that has wandered off keeps every coordinate within what the rasteriser holds exactly.
+constexpr double box_lo = -4, box_hi = 5;
+// Largest distance, in device pixels, between a curve and the chords that stand for it.
+constexpr double tolerance = 0.125;
+
+// Line textures: lengths in pels, alternately on and off, starting on.
+struct Dash {
+  int n;                            // elements in a period; 0 solid
+  std::array<std::uint8_t, 4> len;  // their lengths
+};
+constexpr std::array<Dash, 4> dashes{{
+    /* solid */ {0, {}},
+    /* dotted */ {2, {1, 1}},
+    /* dashed */ {2, {3, 1}},
+    /* dot-dash */ {4, {3, 1, 1, 1}},
+}};
+
+bool inside(P p) { return p.x >= box_lo && p.x <= box_hi && p.y >= box_lo && p.y <= box_hi; }
+
+// Sutherland-Hodgman against one side of the box: keep where side(p) >= 0.
+template <class Side, class Cut>
+void clip_side(const std::vector<P>& in, std::vector<P>& out, Side side, Cut cut) {
+  out.clear();
+  const std::size_t n = in.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const P a = in[i], b = in[(i + 1) % n];
+    const bool ia = side(a) >= 0, ib = side(b) >= 0;
+    if (ia) out.push_back(a);
+    if (ia != ib) out.push_back(cut(a, b));
+  }
+}
+
+// The part of a contour inside the box; winding numbers inside the box are kept.
+void clip_box(std::span<const P> c, std::vector<P>& out) {
+  std::vector<P> a(c.begin(), c.end()), b;
+  auto cutx = [](double x) {
+    return [x](P p, P q) { return P{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+  };
+  auto cuty = [](double y) {
+    return [y](P p, P q) { return P{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+  };
+  clip_side(a, b, [](P p) { return p.x - box_lo; }, cutx(box_lo));
+  clip_side(b, a, [](P p) { return box_hi - p.x; }, cutx(box_hi));
+  clip_side(a, b, [](P p) { return p.y - box_lo; }, cuty(box_lo));
+  clip_side(b, out, [](P p) { return box_hi - p.y; }, cuty(box_hi));
+}
+
+std::uint32_t intern(Render& r, const Paint& p) {
+  // Neighbouring shapes mostly share their paint; a short look back finds it.
+  auto& ps = r.d.paints;
+  const std::size_t n = ps.size();
+  for (std::size_t k = 0; k < std::min<std::size_t>(n, 8); ++k) {
+    if (ps[n - 1 - k] == p) return static_cast<std::uint32_t>(n - 1 - k);
+  }
+  ps.push_back(p);
+  return static_cast<std::uint32_t>(n);
+}
+
+// Contours of one shape being appended.
+struct Builder {
+  Render& r;
+  std::uint32_t paint;
+  bool evenodd;
+  std::uint32_t c0;
+  Builder(Render& rr, const Paint& p, bool eo)
+      : r(rr), paint(intern(rr, p)), evenodd(eo), c0(static_cast<std::uint32_t>(rr.d.cend.size())) {}
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+
+  void contour(std::span<const P> c) {
+    if (c.empty() || r.stop != running) return;
+    if (++r.d.objects > r.max_objects) {
+      r.stop = too_many;
+      return;
+    }
+    if (!std::all_of(c.begin(), c.end(), inside)) {
+      std::vector<P> clipped;
+      clip_box(c, clipped);
+      if (clipped.size() < 3) return;
+      return put(clipped);
+    }
+    put(c);
+  }
+  void put(std::span<const P> c) {
+    for (const P& p : c) r.d.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    r.d.cend.push_back(static_cast<std::uint32_t>(r.d.pts.size()));
+  }
+
+  ~Builder() {
+    auto& d = r.d;
+    const auto c1 = static_cast<std::uint32_t>(d.cend.size());
+    if (c1 == c0) return;
+    // Non-zero shapes of one paint are a union whatever their order: one shape draws them.
+    if (!d.shapes.empty()) {
+      Shape& last = d.shapes.back();
+      if (!last.clear && !last.evenodd && !evenodd && last.paint == paint && last.c1 == c0) {
+        last.c1 = c1;
+        return;
+      }
+    }
+    d.shapes.push_back({c0, c1, paint, evenodd, false});
+  }
+};
+
+// The pel rectangle at p, its corners counter-clockwise from the lower left.
+std::array<P, 4> rect(P p, P pl) {
+  const double x0 = p.x + std::min(0.0, pl.x), x1 = p.x + std::max(0.0, pl.x);
+  const double y0 = p.y + std::min(0.0, pl.y), y1 = p.y + std::max(0.0, pl.y);
+  return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+}
+
+double cross(P o, P a, P b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// The convex hull of the pel at a and at b: the pel swept from a to b, counter-clockwise.
+void hull(Builder& b, P p, P q, P pl) {
+  const auto ra = rect(p, pl), rb = rect(q, pl);
+  if (p.x == q.x && p.y == q.y) return b.contour(ra);
+  std::array<P, 8> v{ra[0], ra[1], ra[2], ra[3], rb[0], rb[1], rb[2], rb[3]};
+  std::sort(v.begin(), v.end(), [](P s, P t) { return s.x < t.x || (s.x == t.x && s.y < t.y); });
+  // Andrew's monotone chain: lower half left to right, upper half back.
+  std::array<P, 16> h;
+  std::size_t k = 0;
+  for (const P& s : v) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], s) <= 0) --k;
+    h[k++] = s;
+  }
+  for (std::size_t i = v.size() - 1, lo = k + 1; i-- > 0;) {
+    while (k >= lo && cross(h[k - 2], h[k - 1], v[i]) <= 0) --k;
+    h[k++] = v[i];
+  }
+  b.contour(std::span<const P>{h.data(), k - 1});
+}
+
+Paint plain(const Ink& ink) {
+  Paint p;
+  p.fg = ink;
+  return p;
+}
+
+Paint fill_paint(const Render& r) {
+  const Graphics& g = r.g;
+  Paint p = plain(drawing_ink(r));
+  int pat = g.pattern & 7;
+  if (pat >= mask_a) {
+    // A mask not (yet) defined fills solid.
+    const int m = g.masks[static_cast<std::size_t>(pat - mask_a)];
+    if (m < 0) return p;
+    p.bitmap = m;
+    p.mw = static_cast<float>(g.mw) / naplps::unit;
+    p.mh = static_cast<float>(g.mh) / naplps::unit;
+  }
+  p.pattern = static_cast<std::uint8_t>(pat);
+  if (pat == solid) return p;
+  const P pl = pel(r, g.pw, g.ph);
+  p.pw = static_cast<std::uint16_t>(std::lround(std::fabs(pl.x) * xscale(r)));
+  p.ph = static_cast<std::uint16_t>(std::lround(std::fabs(pl.y) * yscale(r)));
+  if (g.mode == 2) p.bg = Ink{static_cast<std::int8_t>(g.bg), {}};
+  return p;
+}
+
+// Hands each piece of an outline to piece(on, a, b): a run of pels from a to b that the line
+// texture turns on or off. Solid parts come as whole segments.
+template <class F>
+void walk(const Render& r, std::span<const P> pts, bool closed, P pl, F piece) {
+  const Dash& dash = dashes[static_cast<std::size_t>(r.g.linetex & 3)];
+  int period = 0;
+  for (int i = 0; i < dash.n; ++i) period += dash.len[static_cast<std::size_t>(i)];
+  const std::size_t nseg = pts.size() < 2 ? 0 : closed ? pts.size() : pts.size() - 1;
+  double u = 0;  // pels walked since the start of the outline
+  for (std::size_t i = 0; i < nseg; ++i) {
+    const P a = pts[i], b = pts[(i + 1) % pts.size()];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    if (len == 0) continue;
+    // A pel side of 0 has no length to count along its axis.
+    const bool plain = dash.n == 0 || (r.g.pw == 0 && dx != 0) || (r.g.ph == 0 && dy != 0);
+    if (plain) {
+      piece(true, a, b);
+      continue;
+    }
+    const double step = std::fabs(pl.x * dx / len) + std::fabs(pl.y * dy / len);
+    const double n = len / step;  // pels along the segment
+    // Only the part inside the box is walked (Liang-Barsky); the phase runs on outside it.
+    double t0 = 0, t1 = 1;
+    auto limit = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double t = q / p;
+      if (p < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      return t0 <= t1;
+    };
+    if (!(limit(-dx, a.x - box_lo) && limit(dx, box_hi - a.x) && limit(-dy, a.y - box_lo) &&
+          limit(dy, box_hi - a.y))) {
+      u += n;
+      continue;
+    }
+    auto pos = [&](double t) { return P{a.x + dx * t / n, a.y + dy * t / n}; };
+    double cur = t0 * n;
+    const double end = t1 * n;
+    while (cur < end) {
+      // The element of the period at u + cur, and where it ends.
+      // A position a hair before an element's end counts as the next element's start.
+      double ph = std::fmod(u + cur, period);
+      int e = 0;
+      double edge = dash.len[0];
+      while (ph >= edge - 1e-9) {
+        if (e + 1 == dash.n) {
+          ph -= period;
+          e = 0;
+          edge = dash.len[0];
+          break;
+        }
+        edge += dash.len[static_cast<std::size_t>(++e)];
+      }
+      const double stop = std::min(end, cur + (edge - ph));
+      // The pel placed from cur to stop - 1 covers [cur, stop).
+      piece(e % 2 == 0, pos(cur), pos(std::max(cur, stop - 1)));
+      cur = stop;
+    }
+    u += n;
+  }
+}
+
+}  // namespace
+
+P at(const Render& r, std::int64_t x, std::int64_t y) {
+  const double sx = xscale(r), sy = yscale(r);
+  return {std::round(static_cast<double>(x) / naplps::unit * sx) / sx,
+          std::round(static_cast<double>(y) / naplps::unit * sy) / sy};
+}
+
+P pel(const Render& r, std::int32_t pw, std::int32_t ph) {
+  auto side = [](std::int32_t v, double scale) {
+    const double px = std::max(1.0, std::ceil(std::abs(static_cast<double>(v)) / naplps::unit * scale - 1e-9));
+    return (v < 0 ? -px : px) / scale;
+  };
+  return {side(pw, xscale(r)), side(ph, yscale(r))};
+}
+
+Ink drawing_ink(const Render& r) { return r.g.ink; }
+
+Ink black_or_background(const Render& r) {
+  return Ink{static_cast<std::int8_t>(r.g.mode == 2 ? r.g.bg : 0), {}};
+}
+
+void point(Render& r, P p, P pl) { point(r, p, pl, drawing_ink(r)); }
+
+void point(Render& r, P p, P pl, const Ink& ink) {
+  Builder b(r, plain(ink), false);
+  b.contour(rect(p, pl));
+}
+
+void outline(Render& r, std::span<const P> pts, bool closed, bool curve) {
+  if (pts.empty()) return;
+  const P pl = pel(r, r.g.pw, r.g.ph);
+  const bool textured = (r.g.linetex & 3) != 0;
+  if (textured && r.g.mode == 2) {
+    // Gaps first, so that the dashes and the vertices lie over their ends.
+    Builder gaps(r, plain(black_or_background(r)), false);
+    walk(r, pts, closed, pl, [&](bool on, P a, P b) {
+      if (!on) hull(gaps, a, b, pl);
+    });
+  }
+  Builder b(r, plain(drawing_ink(r)), false);
+  walk(r, pts, closed, pl, [&](bool on, P a, P q) {
+    if (on) hull(b, a, q, pl);
+  });
+  if (pts.size() == 1) return b.contour(rect(pts[0], pl));
+  if (!textured) return;
+  // Ends and vertices are drawn whatever the texture.
+  if (curve) {
+    if (!closed) {
+      b.contour(rect(pts.front(), pl));
+      b.contour(rect(pts.back(), pl));
+    }
+    return;
+  }
+  for (const P& p : pts) b.contour(rect(p, pl));
+}
+
+void area(Render& r, std::span<const P> poly, bool chord, bool convex) {
+  if (poly.empty()) return;
+  const P pl = pel(r, r.g.pw, r.g.ph);
+  const Paint fp = fill_paint(r);
+  const std::size_t n = poly.size();
+  auto edges = [&](Builder& b, bool skip_chord) {
+    if (n == 1) return b.contour(rect(poly[0], pl));
+    const std::size_t m = n == 2 ? 1 : skip_chord ? n - 1 : n;
+    for (std::size_t i = 0; i < m; ++i) hull(b, poly[i], poly[(i + 1) % n], pl);
+  };
+  if (convex) {
+    // Interior and boundary in one non-zero shape: the interior counter-clockwise like the hulls.
+    Builder b(r, fp, false);
+    if (n >= 3) {
+      double a2 = 0;
+      for (std::size_t i = 0; i < n; ++i) a2 += poly[i].x * poly[(i + 1) % n].y - poly[(i + 1) % n].x * poly[i].y;
+      if (a2 >= 0) {
+        b.contour(poly);
+      } else {
+        std::vector<P> rev(poly.rbegin(), poly.rend());
+        b.contour(rev);
+      }
+    }
+    edges(b, false);
+  } else {
+    {
+      Builder in(r, fp, true);
+      if (n >= 3) in.contour(poly);
+    }
+    Builder b(r, fp, false);
+    edges(b, false);
+  }
+  if (r.g.highlight) {
+    Builder h(r, plain(black_or_background(r)), false);
+    edges(h, chord);
+  }
+}
+
+void clear(Render& r, const Ink& ink) {
+  Display& d = r.d;
+  d.pts.clear();
+  d.cend.clear();
+  d.shapes.clear();
+  d.paints.clear();
+  d.shapes.push_back({0, 0, intern(r, plain(ink)), false, true});
+}
+
+void arc_points(const Render& r, std::vector<P>& pts, P c, double rad, double a0, double sweep, P e) {
+  const double rpx = rad * std::max(xscale(r), yscale(r));
+  const double dt = rpx > tolerance ? 2 * std::acos(1 - tolerance / rpx) : 1.0;
+  const double want = std::ceil(std::fabs(sweep) / std::max(dt, 1e-6));
+  const int n = static_cast<int>(std::clamp(want, 1.0, 1024.0));
+  for (int i = 1; i < n; ++i) {
+    const double a = a0 + sweep * i / n;
+    pts.push_back({c.x + rad * std::cos(a), c.y + rad * std::sin(a)});
+  }
+  pts.push_back(e);
+}
+
+void bezier_points(const Render& r, std::vector<P>& pts, P a, P b, P c, P d) {
+  const double sx = xscale(r), sy = yscale(r);
+  const double l1 = std::hypot((a.x - 2 * b.x + c.x) * sx, (a.y - 2 * b.y + c.y) * sy);
+  const double l2 = std::hypot((b.x - 2 * c.x + d.x) * sx, (b.y - 2 * c.y + d.y) * sy);
+  const double want = std::ceil(std::sqrt(0.75 * std::max(l1, l2) / tolerance));
+  const int n = static_cast<int>(std::clamp(want, 1.0, 256.0));
+  for (int i = 1; i < n; ++i) {
+    const double t = static_cast<double>(i) / n, u = 1 - t;
+    pts.push_back({u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
+                   u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y});
+  }
+  pts.push_back(d);
+}
+
+}  // namespace plrender

@@ -1,0 +1,51 @@
+// Shapes of the display list: the pel as brush, outlines with line textures, filled areas.
+// Used by the interpreter; everything here works in user units.
+#pragma once
+
+#include <span>
+
+#include "plrender/render.h"
+
+namespace plrender {
+
+/// A position in user units.
+struct P {
+  double x, y;
+};
+
+/// Device pixels per unit across and up.
+inline double xscale(const Render& r) { return r.width; }
+inline double yscale(const Render& r) { return r.height * 1.28; }
+
+/// A fixed-point point as drawn: snapped to the corner of a device pixel, so that a pel
+/// covers whole pixels and neighbouring pels meet without seams.
+P at(const Render& r, std::int64_t x, std::int64_t y);
+/// The pel's sides in user units, signed, each rounded up to whole device pixels (at least one).
+P pel(const Render& r, std::int32_t pw, std::int32_t ph);
+
+/// The inks of the present colour state.
+Ink drawing_ink(const Render& r);
+/// Nominal black, or the background in mode 2: highlights and clearing by CS.
+Ink black_or_background(const Render& r);
+
+/// Paints a pel at a point in the drawing colour.
+void point(Render& r, P at, P pel);
+/// Paints a pel at a point in an ink.
+void point(Render& r, P at, P pel, const Ink& ink);
+/// An outline through pts in the drawing colour and line texture; closed joins the last point
+/// back to the first. curve: only the first and last points are vertices (a flattened curve).
+void outline(Render& r, std::span<const P> pts, bool closed, bool curve);
+/// A filled area: the interior of the closed polygon plus its boundary swept by the pel, in
+/// the fill paint, then the highlight. chord: the closing edge is not highlighted (an arc's
+/// chord). convex: the polygon is convex, which the non-zero rule fills as well.
+void area(Render& r, std::span<const P> poly, bool chord, bool convex);
+/// Drops every shape and paints the whole display in an ink.
+void clear(Render& r, const Ink& ink);
+
+/// Appends the points of the arc of centre c and radius rad from angle a0 (its start already
+/// in pts) through the sweep (radians, signed) to pts, ending exactly at e.
+void arc_points(const Render& r, std::vector<P>& pts, P c, double rad, double a0, double sweep, P e);
+/// Appends a cubic Bezier curve from a (already in pts) through controls b, c to d.
+void bezier_points(const Render& r, std::vector<P>& pts, P a, P b, P c, P d);
+
+}  // namespace plrender
