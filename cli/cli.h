@@ -1,0 +1,172 @@
+// The command line the programs share: option letters and numbers, the scale factors, the
+// one output in whole blocks, the inputs in order with their read-ahead, the exit statuses.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+/// The version of the programs: the project's VERSION in the build.
+extern const char version[];
+
+/// Exit statuses of a run; the last error decides.
+enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
+
+// Options.
+
+/// c with a to z taken as A to Z: option letters match in either case.
+constexpr int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+/// True for an argument that names an input rather than an option; "-" is standard input.
+constexpr bool names_input(const char* arg) { return arg[0] != '-' || arg[1] == '\0'; }
+/// The value of an option that takes one, such as -o: attached (-ofile), else the next
+/// argument as it stands, even when it begins with "-" (i moves past it); nullptr when
+/// there is none.
+const char* option_value(int argc, char** argv, int& i);
+/// Writes "unknown option 'x'" for the letter after the "-" of arg; for -f, the letter after
+/// it as well, since the two select together.
+void unknown_option(std::FILE* efp, const char* arg);
+
+// Numbers.
+
+/// Takes the blanks and the one sign that may lead a number off s; true for a minus.
+bool take_sign(std::string_view& s);
+/// The leading digits of s in base (2 to 16), negated when neg, saturating at the int
+/// limits; 0 when there are none.
+int digits_value(std::string_view s, unsigned base, bool neg);
+/// The int as atoi reads it (blanks, one sign, decimal digits), saturating at the int limits.
+int decimal_value(std::string_view s);
+
+// Scale factors.
+
+/// True for a scale factor, a power of two from 4 to 8192; otherwise writes the number error
+/// for label ("-fs option") to efp.
+bool numchk(std::FILE* efp, int v, const char* label);
+/// Reads -fsN, -fcN or -faN (arg is the whole argument; the number is attached) into the
+/// factor it names: ok, or bad after the number error. badopt, with nothing written, for any
+/// other letter after -f: the caller's usage text goes first, then unknown_option.
+int factor_option(const char* arg, int& scale, int& cscale, int& ascale, std::FILE* efp);
+
+// The output.
+
+/// Where the output goes: its blocks are written to the descriptor, or through the stream
+/// when there is none (a stream in memory).
+struct Writer {
+  std::FILE* ofp = stdout;  // the one output, unbuffered: the blocks are its buffer
+  int ofd = -1;             // ofp's descriptor, which takes the blocks straight; -1: through ofp
+  bool werr = false;        // a block could not be written to ofd
+};
+/// Writes n bytes: one write(2) to ofd, more only when the system takes less, nothing once one
+/// has failed (werr); through ofp when there is no descriptor, its errors left in the stream.
+void write_out(Writer& w, const char* data, std::size_t n);
+
+/// Output collected in obuf and written in whole blocks of Block bytes. The Room bytes past
+/// the block take what runs beyond it until the block is spilled.
+template <std::size_t Block, std::size_t Room = 0>
+struct Output : Writer {
+  std::size_t olen = 0;                   // bytes in obuf; less than Block between writes
+  std::array<char, Block + Room> obuf{};  // output not yet written
+};
+/// Writes what obuf holds.
+template <std::size_t Block, std::size_t Room>
+void flush(Output<Block, Room>& o) {
+  if (o.olen != 0) write_out(o, o.obuf.data(), o.olen);
+  o.olen = 0;
+}
+/// Writes the full block at the start of obuf and keeps what went past it.
+template <std::size_t Block, std::size_t Room>
+void spill(Output<Block, Room>& o) {
+  write_out(o, o.obuf.data(), Block);
+  o.olen -= Block;
+  std::copy_n(o.obuf.begin() + Block, o.olen, o.obuf.begin());
+}
+/// Appends bytes of any length: every block but the last goes out whole.
+template <std::size_t Block, std::size_t Room>
+void put_long(Output<Block, Room>& o, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.size(), Block - o.olen);
+    std::copy_n(text.begin(), n, o.obuf.begin() + static_cast<std::ptrdiff_t>(o.olen));
+    o.olen += n;
+    text.remove_prefix(n);
+    if (o.olen == Block) flush(o);
+  }
+}
+
+/// True when path is a regular file that is also one of the inputs (same device and inode):
+/// opening it for writing would empty it before it is read. "-" among the inputs is the file
+/// behind standard input.
+bool is_input(const char* path, const std::vector<const char*>& inputs);
+/// Opens the output of a run: the file named, or standard output for nullptr. A file that is
+/// also an input, or that does not open, is refused with its message: false then. The stream
+/// buffers nothing afterwards; the blocks go to its descriptor.
+bool open_output(Writer& w, const char* name, const std::vector<const char*>& inputs, std::FILE* efp);
+/// The name of the output in messages.
+constexpr const char* shown(const char* name) { return name != nullptr ? name : "<stdout>"; }
+/// After the last block: flushes the stream and closes the file named, going back to
+/// standard output. False, after writing "Can't write outfile", when any write of the run
+/// failed.
+bool close_stream(Writer& w, const char* name, std::FILE* efp);
+/// Ends the output of a run, as close_stream, once what is pending has gone out.
+template <std::size_t Block, std::size_t Room>
+bool close_output(Output<Block, Room>& o, const char* name, std::FILE* efp) {
+  flush(o);
+  return close_stream(o, name, efp);
+}
+
+// The inputs.
+
+/// Size of the read-ahead of an input.
+constexpr std::size_t in_block = std::size_t{1} << 16;
+
+/// One input at a time, read ahead in blocks.
+struct Input {
+  std::FILE* ifp = stdin;               // current input; nullptr: only the bytes in hand
+  const unsigned char* ip = nullptr;    // next byte in hand: in ibuf, or of an input in memory
+  const unsigned char* iend = nullptr;  // end of the bytes in hand
+  bool ended = false;  // the input has given its end (EOF, error or end_input): read nothing more
+  bool rderr = false;  // the input failed to read; reported once it has been taken in
+  std::string rest;    // standard input read ahead past where an input of it ended
+  std::array<unsigned char, in_block> ibuf{};  // bytes read ahead from ifp
+};
+/// Points the input at a stream; for standard input, what an earlier input of it left in
+/// rest comes first.
+void set_input(Input& in, std::FILE* fp);
+/// Points the input at bytes in memory, with no stream behind them.
+void set_input(Input& in, std::string_view bytes);
+/// Refills the bytes in hand from ifp: the first of them, or -1 at the end or on a read error.
+int fill(Input& in);
+/// The next byte of the input 0..255, or -1 at its end or on a read error.
+inline int getbyte(Input& in) { return in.ip != in.iend ? *in.ip++ : fill(in); }
+/// Ends the input at the next byte in hand: nothing more is read from it. What standard
+/// input has read ahead is kept in rest, where a later "-" goes on.
+void end_input(Input& in);
+
+/// Takes each input in command-line order with take(stream, label), which returns true when
+/// the stream failed to read: "Can't read" follows what the input wrote itself. An input that
+/// does not open is "Not found"; either sets status to notfound and the run goes on. "-" is
+/// standard input, labelled <stdin> and never closed, so that a later "-" reads on.
+template <class Take>
+void each_input(const std::vector<const char*>& inputs, std::FILE* efp, int& status, Take take) {
+  for (const char* name : inputs) {
+    const bool std_in = name[0] == '-';
+    std::FILE* f = std_in ? stdin : std::fopen(name, "rb");
+    if (f == nullptr) {
+      std::fprintf(efp, "Not found \"%s\"\n", name);
+      status = notfound;
+      continue;
+    }
+    const char* label = std_in ? "<stdin>" : name;
+    if (take(f, label)) {
+      std::fprintf(efp, "Can't read \"%s\"\n", label);
+      status = notfound;
+    }
+    if (!std_in) std::fclose(f);
+  }
+}
+
+}  // namespace cli
