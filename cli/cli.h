@@ -2,7 +2,6 @@
 // one output in whole blocks, the inputs in order with their read-ahead, the exit statuses.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -65,37 +64,16 @@ struct Writer {
 /// has failed (werr); through ofp when there is no descriptor, its errors left in the stream.
 void write_out(Writer& w, const char* data, std::size_t n);
 
-/// Output collected in obuf and written in whole blocks of Block bytes. The Room bytes past
-/// the block take what runs beyond it until the block is spilled.
-template <std::size_t Block, std::size_t Room = 0>
-struct Output : Writer {
-  std::size_t olen = 0;                   // bytes in obuf; less than Block between writes
-  std::array<char, Block + Room> obuf{};  // output not yet written
-};
-/// Writes what obuf holds.
-template <std::size_t Block, std::size_t Room>
-void flush(Output<Block, Room>& o) {
-  if (o.olen != 0) write_out(o, o.obuf.data(), o.olen);
-  o.olen = 0;
-}
-/// Writes the full block at the start of obuf and keeps what went past it.
-template <std::size_t Block, std::size_t Room>
-void spill(Output<Block, Room>& o) {
-  write_out(o, o.obuf.data(), Block);
-  o.olen -= Block;
-  std::copy_n(o.obuf.begin() + Block, o.olen, o.obuf.begin());
-}
-/// Appends bytes of any length: every block but the last goes out whole.
-template <std::size_t Block, std::size_t Room>
-void put_long(Output<Block, Room>& o, std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t n = std::min(text.size(), Block - o.olen);
-    std::copy_n(text.begin(), n, o.obuf.begin() + static_cast<std::ptrdiff_t>(o.olen));
-    o.olen += n;
-    text.remove_prefix(n);
-    if (o.olen == Block) flush(o);
-  }
-}
+// The bytes go out of a buffer that the program keeps beside its other fields, where the
+// compiler sees that writing into it changes none of them: buf holds len bytes.
+
+/// Writes the bytes in buf and empties it.
+void flush(Writer& w, const char* buf, std::size_t& len);
+/// Writes the full block at the start of buf and moves what went past it to the front.
+void spill(Writer& w, char* buf, std::size_t& len, std::size_t block);
+/// Appends text of any length to buf, which holds a block: every block but the last goes out
+/// whole.
+void put_long(Writer& w, char* buf, std::size_t& len, std::size_t block, std::string_view text);
 
 /// True when path is a regular file that is also one of the inputs (same device and inode):
 /// opening it for writing would empty it before it is read. "-" among the inputs is the file
@@ -110,13 +88,7 @@ constexpr const char* shown(const char* name) { return name != nullptr ? name : 
 /// After the last block: flushes the stream and closes the file named, going back to
 /// standard output. False, after writing "Can't write outfile", when any write of the run
 /// failed.
-bool close_stream(Writer& w, const char* name, std::FILE* efp);
-/// Ends the output of a run, as close_stream, once what is pending has gone out.
-template <std::size_t Block, std::size_t Room>
-bool close_output(Output<Block, Room>& o, const char* name, std::FILE* efp) {
-  flush(o);
-  return close_stream(o, name, efp);
-}
+bool close_output(Writer& w, const char* name, std::FILE* efp);
 
 // The inputs.
 

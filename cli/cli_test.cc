@@ -221,57 +221,64 @@ std::vector<std::size_t> writes(int fd) {
 TEST(Output, WholeBlocksOneWriteEach) {
   int sv[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv));
-  Output<8, 4> o;
-  o.ofd = sv[0];
-  put_long(o, "abcdefghijklmnopqrst");  // 20 bytes: two blocks, four left
+  Writer w;
+  w.ofd = sv[0];
+  std::array<char, 8 + 4> buf{};  // a block of 8, then room for 4
+  std::size_t len = 0;
+  put_long(w, buf.data(), len, 8, "abcdefghijklmnopqrst");  // 20 bytes: two blocks, four left
   EXPECT_EQ((std::vector<std::size_t>{8, 8}), writes(sv[1]));
-  EXPECT_EQ(4u, o.olen);
+  EXPECT_EQ("qrst", std::string_view(buf.data(), len));
   // Past the block into the room, then spilled: the rest moves to the front.
-  for (char c : std::string_view("uvwxyz")) o.obuf[o.olen++] = c;
-  spill(o);
+  for (char c : std::string_view("uvwxyz")) buf[len++] = c;
+  spill(w, buf.data(), len, 8);
   EXPECT_EQ(std::vector<std::size_t>{8}, writes(sv[1]));
-  EXPECT_EQ(2u, o.olen);
-  EXPECT_EQ("yz", std::string_view(o.obuf.data(), 2));
-  flush(o);
-  flush(o);  // nothing pending: no write
+  EXPECT_EQ("yz", std::string_view(buf.data(), len));
+  flush(w, buf.data(), len);
+  flush(w, buf.data(), len);  // nothing pending: no write
   EXPECT_EQ(std::vector<std::size_t>{2}, writes(sv[1]));
-  EXPECT_FALSE(o.werr);
+  EXPECT_EQ(0u, len);
+  EXPECT_FALSE(w.werr);
   close(sv[0]);
   close(sv[1]);
 }
 
 TEST(Output, ThroughTheStreamWithoutDescriptor) {
   Messages m;
-  Output<4> o;
-  o.ofp = m.f;
-  put_long(o, "0123456789");
+  Writer w;
+  w.ofp = m.f;
+  std::array<char, 4> buf{};
+  std::size_t len = 0;
+  put_long(w, buf.data(), len, buf.size(), "0123456789");
   EXPECT_EQ("01234567", m.str());
-  flush(o);
+  flush(w, buf.data(), len);
   EXPECT_EQ("0123456789", m.str());
 }
 
 TEST(Output, WriteErrorIsReportedAtTheEnd) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   Messages e;
-  Output<4> o;
-  ASSERT_TRUE(open_output(o, "/dev/full", {}, e.f));
-  EXPECT_GE(o.ofd, 0);
-  put_long(o, "0123456789");
-  EXPECT_TRUE(o.werr);
+  Writer w;
+  ASSERT_TRUE(open_output(w, "/dev/full", {}, e.f));
+  EXPECT_GE(w.ofd, 0);
+  std::array<char, 4> buf{};
+  std::size_t len = 0;
+  put_long(w, buf.data(), len, buf.size(), "0123456789");
+  EXPECT_TRUE(w.werr);
+  flush(w, buf.data(), len);
   EXPECT_EQ("", e.str());
-  EXPECT_FALSE(close_output(o, "/dev/full", e.f));
+  EXPECT_FALSE(close_output(w, "/dev/full", e.f));
   EXPECT_EQ("Can't write outfile \"/dev/full\"\n", e.str());
-  EXPECT_EQ(stdout, o.ofp);
-  EXPECT_EQ(-1, o.ofd);
+  EXPECT_EQ(stdout, w.ofp);
+  EXPECT_EQ(-1, w.ofd);
 }
 
 TEST(Output, StandardOutputIsNamedInTheMessage) {
   Messages e, m;
   Writer w;
   w.ofp = m.f;  // standing in for standard output, which is never closed
-  EXPECT_TRUE(close_stream(w, nullptr, e.f));
+  EXPECT_TRUE(close_output(w, nullptr, e.f));
   w.werr = true;
-  EXPECT_FALSE(close_stream(w, nullptr, e.f));
+  EXPECT_FALSE(close_output(w, nullptr, e.f));
   EXPECT_EQ("Can't write outfile \"<stdout>\"\n", e.str());
   EXPECT_EQ(m.f, w.ofp);
 }

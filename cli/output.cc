@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "cli/cli.h"
@@ -10,7 +11,7 @@ namespace cli {
 
 void write_out(Writer& w, const char* data, std::size_t n) {
   // One write(2) a block costs less than the unbuffered stream around the descriptor; the
-  // errors wait in werr, or in the stream, for close_stream.
+  // errors wait in werr, or in the stream, for close_output.
   if (w.ofd < 0) {
     fwrite_unlocked(data, 1, n, w.ofp);
     return;
@@ -24,6 +25,27 @@ void write_out(Writer& w, const char* data, std::size_t n) {
     }
     data += r;
     n -= static_cast<std::size_t>(r);
+  }
+}
+
+void flush(Writer& w, const char* buf, std::size_t& len) {
+  if (len != 0) write_out(w, buf, len);
+  len = 0;
+}
+
+void spill(Writer& w, char* buf, std::size_t& len, std::size_t block) {
+  write_out(w, buf, block);
+  len -= block;
+  std::copy_n(buf + block, len, buf);
+}
+
+void put_long(Writer& w, char* buf, std::size_t& len, std::size_t block, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.size(), block - len);
+    std::copy_n(text.begin(), n, buf + len);
+    len += n;
+    text.remove_prefix(n);
+    if (len == block) flush(w, buf, len);
   }
 }
 
@@ -59,7 +81,7 @@ bool open_output(Writer& w, const char* name, const std::vector<const char*>& in
   return true;
 }
 
-bool close_stream(Writer& w, const char* name, std::FILE* efp) {
+bool close_output(Writer& w, const char* name, std::FILE* efp) {
   // A failed write, anywhere in the run, is found here.
   bool failed = std::fflush(w.ofp) != 0 || std::ferror(w.ofp) != 0 || w.werr;
   if (name != nullptr) {

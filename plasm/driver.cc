@@ -107,6 +107,7 @@ int run(Plasm& p, int argc, char** argv) {
   std::fprintf(p.efp, "Output to \"%s\" ...\n", cli::shown(out));
   cli::each_input(inputs, p.efp, p.err, [&p](std::FILE* f, const char* label) { return input(p, f, label); });
   // A failed write outweighs any other status.
+  _nflush(p);
   return cli::close_output(p, out, p.efp) ? p.err : noout;
 }
 

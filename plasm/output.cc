@@ -8,7 +8,7 @@ using naplps::esc_code;
 
 void _nflush(Plasm& p) {
   // Errors wait for the end of the run.
-  cli::flush(p);
+  cli::flush(p, p.obuf.data(), p.olen);
 }
 
 void _si(Plasm& p) {

@@ -1,6 +1,7 @@
 // plasm: assembles NAPLPS pages from a line-oriented source language.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -16,9 +17,9 @@ namespace plasm {
 constexpr std::size_t io_block = std::size_t{1} << 16;
 
 /// The whole state of one assembler run. A fresh instance is a fresh run. The current input
-/// (ifp, the bytes in hand ip to iend, rderr) and the one output (ofp, obuf, olen) are the
-/// command line's.
-struct Plasm : cli::Input, cli::Output<io_block> {
+/// (ifp, the bytes in hand ip to iend, rderr) and the one output (ofp and its descriptor) are
+/// the command line's.
+struct Plasm : cli::Input, cli::Writer {
   naplps::CodeExt cx = naplps::assembler_start;  // gset, gl, gr, mvl, svl of the stream written
   int grbit = 0;              // OR-ed into every byte gputc writes: 0, or 0x80 for a set in GR
   bool env8bit = true;        // 8-bit environment (-8, the default); -7 clears it
@@ -33,11 +34,13 @@ struct Plasm : cli::Input, cli::Output<io_block> {
   int bc = 0;                 // pushed-back character: 0 empty, 1..255, or -1 end of input
   int line = 1;               // source line of the token in hand
   const char* file = "<stdin>";  // label of the current input in messages
+  std::size_t olen = 0;       // bytes in obuf
   std::FILE* efp = stderr;    // messages
   int err = 0;                // exit status kept for the end of the run; the last error decides
   std::uint64_t nout = 0;     // bytes written through _nputc with this state
   std::uint64_t outmax = std::numeric_limits<std::uint64_t>::max();  // operand loops stop once
                                                                       // nout reaches this
+  std::array<char, io_block> obuf{};  // output not yet written
 };
 
 /// Exit statuses of a run.

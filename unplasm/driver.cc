@@ -104,6 +104,7 @@ int run(Unplasm& u, int argc, char* argv[]) {
     return u.rderr;
   });
   // A failed write, anywhere in the run, outweighs any other status.
+  _nflush(u);
   if (!cli::close_output(u, u.outfile, u.efp)) u.errcd = noout;
   return u.errcd;
 }

@@ -6,11 +6,11 @@
 
 namespace unplasm {
 
-void _nflush(Unplasm& u) { cli::flush(u); }
+void _nflush(Unplasm& u) { cli::flush(u, u.obuf.data(), u.olen); }
 
-void _nspill(Unplasm& u) { cli::spill(u); }
+void _nspill(Unplasm& u) { cli::spill(u, u.obuf.data(), u.olen, obuf_size); }
 
-void _nputs_long(Unplasm& u, std::string_view text) { cli::put_long(u, text); }
+void _nputs_long(Unplasm& u, std::string_view text) { cli::put_long(u, u.obuf.data(), u.olen, obuf_size, text); }
 
 void puthex(Unplasm& u, int n) {
   // n is never negative here, but stay in range anyway.

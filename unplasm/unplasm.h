@@ -30,10 +30,8 @@ using cli::Exit;
 using enum cli::Exit;
 
 /// The whole disassembler state. A fresh instance is a fresh run. The output (ofp, its
-/// descriptor ofd, werr) is the command line's: one block of obuf_size in obuf, then buf_size
-/// bytes of room for a word that is formatted in place where it goes and may run past the
-/// block; olen stays below obuf_size between writes.
-struct Unplasm : cli::Output<obuf_size, buf_size> {
+/// descriptor ofd, werr) is the command line's.
+struct Unplasm : cli::Writer {
   naplps::CodeExt cx = naplps::disassembler_start;  // gset, gl, gr, mvl, svl, dim of this input
   int ch = -1;      // current byte 0..255; -1 at the end (and at 0x1A without binmode)
   int chtype = 0;   // 0 C0 or end, 1 C1, else the set identifier of the byte
@@ -57,6 +55,10 @@ struct Unplasm : cli::Output<obuf_size, buf_size> {
   bool rderr = false;   // this input failed to read; reported once it has been decoded
   std::string rest;     // standard input read ahead past an SDC: where its next "-" goes on
 
+  std::size_t olen = 0;     // bytes in obuf; less than obuf_size between writes
+  // Output not yet written: one block, then buf_size bytes of room for a word that is
+  // formatted in place where it goes and may run past the block.
+  std::array<char, obuf_size + buf_size> obuf{};
   std::FILE* efp = stderr;  // messages
 
   std::array<unsigned char, ibuf_size> ibuf{};  // bytes read ahead from ifp
