@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +35,42 @@ void unknown_option(std::FILE* efp, const char* arg);
 
 // Numbers.
 
+// Inline: the assembler reads every operand with them.
+
+/// True for the blanks that atoi skips: space, \t, \n, \v, \f and \r, in any locale.
+constexpr bool isblank_(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+/// The value of a digit in base 2 to 16, or 16 when c is none.
+constexpr unsigned digit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return 16;
+}
 /// Takes the blanks and the one sign that may lead a number off s; true for a minus.
-bool take_sign(std::string_view& s);
+inline bool take_sign(std::string_view& s) {
+  std::size_t i = 0;
+  while (i < s.size() && isblank_(s[i])) ++i;
+  const bool neg = i < s.size() && s[i] == '-';
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  s.remove_prefix(i);
+  return neg;
+}
 /// The leading digits of s in base (2 to 16), negated when neg, saturating at the int
 /// limits; 0 when there are none.
-int digits_value(std::string_view s, unsigned base, bool neg);
+inline int digits_value(std::string_view s, unsigned base, bool neg) {
+  static_assert(std::numeric_limits<int>::digits == 31, "saturates at the limits of a 32-bit int");
+  // The magnitude stops growing once it is past any int, so both signs saturate.
+  constexpr std::uint64_t cap = std::uint64_t{1} << 31;
+  std::uint64_t n = 0;
+  for (char c : s) {
+    const unsigned d = digit(c);
+    if (d >= base) break;
+    n = n * base + d;
+    if (n > cap) n = cap + 1;
+  }
+  if (neg) return n >= cap ? std::numeric_limits<int>::min() : -static_cast<int>(n);
+  return n >= cap ? std::numeric_limits<int>::max() : static_cast<int>(n);
+}
 /// The int as atoi reads it (blanks, one sign, decimal digits), saturating at the int limits.
 int decimal_value(std::string_view s);
 
