@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,19 +21,45 @@ extern const char version[];
 /// Exit statuses of a run; the last error decides.
 enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
 
-// Options.
+// The command line.
 
 /// c with a to z taken as A to Z: option letters match in either case.
 constexpr int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-/// True for an argument that names an input rather than an option; "-" is standard input.
-constexpr bool names_input(const char* arg) { return arg[0] != '-' || arg[1] == '\0'; }
-/// The value of an option that takes one, such as -o: attached (-ofile), else the next
-/// argument as it stands, even when it begins with "-" (i moves past it); nullptr when
-/// there is none.
-const char* option_value(int argc, char** argv, int& i);
-/// Writes "unknown option 'x'" for the letter after the "-" of arg; for -f, the letter after
-/// it as well, since the two select together.
-void unknown_option(std::FILE* efp, const char* arg);
+
+/// A letter of a program's own that sets one of its flags.
+struct Flag {
+  int letter;  // upper case
+  bool* flag;
+  bool value;  // what the letter sets the flag to
+};
+
+/// The options of a program, for scan. -o and -f are the layer's: -ofile or -o file names
+/// the output, and -fsN, -fcN and -faN set the scale factors.
+struct Options {
+  std::span<const Flag> flags;  // the program's own letters
+  std::string_view help;        // the letters that ask for the usage text, upper case
+  int* scale;                   // -fs: coordinates
+  int* cscale;                  // -fc: colour values
+  int* ascale;                  // -fa: colour-map addresses
+  std::FILE* efp;               // messages
+  std::function<void()> usage;  // writes the usage text, with the factors in force
+};
+
+/// What a command line names.
+struct Command {
+  std::vector<const char*> inputs;  // in order; "-" is standard input
+  const char* outname = nullptr;    // the last -o; nullptr without one, or when -o ends the line
+};
+
+/// The status of scan when the run goes on.
+constexpr int go = -1;
+
+/// Reads the command line into c, in order. Only the letter after "-" counts, in either case,
+/// but for -o and -f. Returns go, or the status that ends the run: ok after the usage text
+/// for a help letter; badopt after the usage text and "unknown option" for any other letter;
+/// bad after the number error of a scale factor, or after the usage text when no input is
+/// named.
+int scan(int argc, char** argv, const Options& o, Command& c);
 
 // Numbers.
 
@@ -79,10 +107,6 @@ int decimal_value(std::string_view s);
 /// True for a scale factor, a power of two from 4 to 8192; otherwise writes the number error
 /// for label ("-fs option") to efp.
 bool numchk(std::FILE* efp, int v, const char* label);
-/// Reads -fsN, -fcN or -faN (arg is the whole argument; the number is attached) into the
-/// factor it names: ok, or bad after the number error. badopt, with nothing written, for any
-/// other letter after -f: the caller's usage text goes first, then unknown_option.
-int factor_option(const char* arg, int& scale, int& cscale, int& ascale, std::FILE* efp);
 
 // The output.
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,23 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Collects what is written to a stream, for the messages.
-struct Messages {
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* f = open_memstream(&buf, &size);
-  Messages() = default;
-  Messages(const Messages&) = delete;
-  Messages& operator=(const Messages&) = delete;
-  ~Messages() {
-    std::fclose(f);
-    std::free(buf);
-  }
-  std::string str() {
-    std::fflush(f);
-    return {buf, size};
-  }
-};
+/// A stream in a temporary file, closed with it.
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+File temp() { return {std::tmpfile(), std::fclose}; }
+
+/// All that has been written to f so far.
+std::string text(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::getc(f)) != EOF;) s.push_back(static_cast<char>(c));
+  return s;  // reading to the end leaves f where the next write goes
+}
 
 /// A fresh directory for the files of one test, removed after it.
 struct TempDir {
@@ -68,61 +65,81 @@ struct StdinFrom {
   }
 };
 
-TEST(Options, LettersAndInputs) {
+TEST(Scan, Upper) {
   EXPECT_EQ('A', upper('a'));
   EXPECT_EQ('Z', upper('z'));
   EXPECT_EQ('S', upper('S'));
   EXPECT_EQ('{', upper('{'));
-  EXPECT_EQ('?', upper('?'));
+  EXPECT_EQ('`', upper('`'));
   EXPECT_EQ(-31, upper(-31));  // a byte above 0x7F as a signed char
-  for (const char* a : {"page.src", "-", "", "x-"}) EXPECT_TRUE(names_input(a)) << a;
-  for (const char* a : {"-s", "--", "-fs512"}) EXPECT_FALSE(names_input(a)) << a;
 }
 
-TEST(Options, OptionValue) {
+// A program with the flags -s (cleared by -a) and -b, help on -h and -?; its usage text
+// shows the coordinate factor in force.
+TEST(Scan, CommandLines) {
   struct {
-    std::vector<const char*> args;  // from the option on
-    const char* value;              // nullptr: none
-    int next;                       // index of the last argument taken
+    std::vector<const char*> args;
+    int status;
+    std::string err;
+    std::string after;  // the inputs, the output, the flags set and the factors
   } const cases[] = {
-      {{"-ofile", "x"}, "file", 0},
-      {{"-O-"}, "-", 0},
-      {{"-o", "x"}, "x", 1},
-      {{"-o", "-v", "y"}, "-v", 1},  // the next argument as it stands
-      {{"-o", "-"}, "-", 1},
-      {{"-o"}, nullptr, 0},  // the last argument: no value
-      {{"-output"}, "utput", 0},
+      // inputs in order; no input is the usage text
+      {{}, bad, "usage 256\n", "in: out: - 256,8,16"},
+      {{"a", "-", "b"}, go, "", "in: a - b out: - 256,8,16"},
+      {{"-s", "-b"}, bad, "usage 256\n", "in: out: s b 256,8,16"},
+      // only the letter after "-" counts, in either case; the last one wins
+      {{"-S", "-Bin", "x"}, go, "", "in: x out: s b 256,8,16"},
+      {{"-s", "x", "-a"}, go, "", "in: x out: - 256,8,16"},
+      // help, with the factors set before it
+      {{"-h"}, ok, "usage 256\n", "in: out: - 256,8,16"},
+      {{"x", "-HELP", "-q"}, ok, "usage 256\n", "in: x out: - 256,8,16"},
+      {{"-?x"}, ok, "usage 256\n", "in: out: - 256,8,16"},
+      {{"-fs512", "-?"}, ok, "usage 512\n", "in: out: - 512,8,16"},
+      // unknown options: the usage text first; the first failure ends the run
+      {{"-x"}, badopt, "usage 256\nunknown option 'x'\n", "in: out: - 256,8,16"},
+      {{"--"}, badopt, "usage 256\nunknown option '-'\n", "in: out: - 256,8,16"},
+      {{"-\xe1"}, badopt, "usage 256\nunknown option '\xe1'\n", "in: out: - 256,8,16"},
+      {{"-q", "-fs3"}, badopt, "usage 256\nunknown option 'q'\n", "in: out: - 256,8,16"},
+      {{"-fx4"}, badopt, "usage 256\nunknown option 'fx'\n", "in: out: - 256,8,16"},
+      {{"-FX"}, badopt, "usage 256\nunknown option 'fX'\n", "in: out: - 256,8,16"},
+      {{"-f"}, badopt, std::string("usage 256\nunknown option 'f\0'\n", 30), "in: out: - 256,8,16"},
+      // scale factors: attached, as atoi reads them, a power of two from 4 to 8192
+      {{"-fs 8", "-fc+16", "-fa32abc", "x"}, go, "", "in: x out: - 8,16,32"},
+      {{"-FS4", "-fC4", "-Fa8192", "x"}, go, "", "in: x out: - 4,4,8192"},
+      {{"-fs3", "-q"}, bad, "-fs option number error [3]\n", "in: out: - 3,8,16"},
+      {{"-fs", "512"}, bad, "-fs option number error [0]\n", "in: out: - 0,8,16"},
+      {{"-fc6"}, bad, "-fc option number error [6]\n", "in: out: - 256,6,16"},
+      {{"-fa16384"}, bad, "-fa option number error [16384]\n", "in: out: - 256,8,16384"},
+      {{"-fs99999999999"}, bad, "-fs option number error [2147483647]\n", "in: out: - 2147483647,8,16"},
+      {{"-fs-99999999999"}, bad, "-fs option number error [-2147483648]\n", "in: out: - -2147483648,8,16"},
+      // -o: attached, or the next argument as it stands; at the end, none
+      {{"-ofile", "x"}, go, "", "in: x out:file - 256,8,16"},
+      {{"-O-", "x"}, go, "", "in: x out:- - 256,8,16"},
+      {{"-o", "-b", "x"}, go, "", "in: x out:-b - 256,8,16"},
+      {{"-oa", "x", "-o"}, go, "", "in: x out: - 256,8,16"},
+      {{"-o", "x"}, bad, "usage 256\n", "in: out:x - 256,8,16"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    std::string trace;
+    for (const char* a : c.args) trace += std::string(a) + " ";
+    SCOPED_TRACE(trace);
+    bool s = false, b = false;
+    int scale = 256, cscale = 8, ascale = 16;
+    const Flag flags[] = {{'S', &s, true}, {'A', &s, false}, {'B', &b, true}};
+    File e = temp();
+    const Options o{flags, "H?", &scale, &cscale, &ascale, e.get(),
+                    [&] { std::fprintf(e.get(), "usage %d\n", scale); }};
     std::vector<char*> argv{const_cast<char*>("prog")};
     for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
-    int i = 1;
-    const char* v = option_value(static_cast<int>(argv.size()), argv.data(), i);
-    if (c.value == nullptr)
-      EXPECT_EQ(nullptr, v);
-    else
-      EXPECT_STREQ(c.value, v);
-    EXPECT_EQ(c.next + 1, i);
-  }
-}
-
-TEST(Options, UnknownOption) {
-  struct {
-    const char* arg;
-    std::string message;
-  } const cases[] = {
-      {"-x", "unknown option 'x'\n"},
-      {"-Xyz", "unknown option 'X'\n"},
-      {"--", "unknown option '-'\n"},
-      {"-fz512", "unknown option 'fz'\n"},
-      {"-FX", "unknown option 'fX'\n"},
-      {"-f", std::string("unknown option 'f\0'\n", 20)},  // the NUL that ends "-f"
-  };
-  for (const auto& c : cases) {
-    Messages e;
-    unknown_option(e.f, c.arg);
-    EXPECT_EQ(c.message, e.str()) << c.arg;
+    Command cmd;
+    EXPECT_EQ(c.status, scan(static_cast<int>(argv.size()), argv.data(), o, cmd));
+    EXPECT_EQ(c.err, text(e.get()));
+    std::ostringstream after;
+    after << "in:";
+    for (const char* in : cmd.inputs) after << ' ' << in;
+    after << " out:" << (cmd.outname ? cmd.outname : "") << ' ' << (s ? "s" : "-") << (b ? " b" : "") << ' ' << scale
+          << ',' << cscale << ',' << ascale;
+    EXPECT_EQ(c.after, after.str());
   }
 }
 
@@ -176,37 +193,9 @@ TEST(Factors, Numchk) {
       {6, false}, {-4, false}, {16384, false}, {INT32_MIN, false}, {1 << 30, false},
   };
   for (const auto& c : cases) {
-    Messages e;
-    EXPECT_EQ(c.ok, numchk(e.f, c.v, "-fs option")) << c.v;
-    EXPECT_EQ(c.ok ? "" : "-fs option number error [" + std::to_string(c.v) + "]\n", e.str());
-  }
-}
-
-TEST(Factors, FactorOption) {
-  struct {
-    const char* arg;
-    int status;
-    std::array<int, 3> factors;  // scale, cscale, ascale afterwards
-    std::string message;
-  } const cases[] = {
-      {"-fs512", ok, {512, 8, 16}, ""},
-      {"-FC16", ok, {256, 16, 16}, ""},
-      {"-fA8192", ok, {256, 8, 8192}, ""},
-      {"-fs 8", ok, {8, 8, 16}, ""},
-      {"-fs3", bad, {3, 8, 16}, "-fs option number error [3]\n"},
-      {"-fs", bad, {0, 8, 16}, "-fs option number error [0]\n"},  // the number must be attached
-      {"-fa-16", bad, {256, 8, -16}, "-fa option number error [-16]\n"},
-      {"-fc99999999999", bad, {256, 2147483647, 16}, "-fc option number error [2147483647]\n"},
-      {"-fx4", badopt, {256, 8, 16}, ""},
-      {"-f", badopt, {256, 8, 16}, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.arg);
-    std::array<int, 3> f{256, 8, 16};
-    Messages e;
-    EXPECT_EQ(c.status, factor_option(c.arg, f[0], f[1], f[2], e.f));
-    EXPECT_EQ(c.factors, f);
-    EXPECT_EQ(c.message, e.str());
+    File e = temp();
+    EXPECT_EQ(c.ok, numchk(e.get(), c.v, "-fs option")) << c.v;
+    EXPECT_EQ(c.ok ? "" : "-fs option number error [" + std::to_string(c.v) + "]\n", text(e.get()));
   }
 }
 
@@ -243,44 +232,44 @@ TEST(Output, WholeBlocksOneWriteEach) {
 }
 
 TEST(Output, ThroughTheStreamWithoutDescriptor) {
-  Messages m;
+  File m = temp();
   Writer w;
-  w.ofp = m.f;
+  w.ofp = m.get();
   std::array<char, 4> buf{};
   std::size_t len = 0;
   put_long(w, buf.data(), len, buf.size(), "0123456789");
-  EXPECT_EQ("01234567", m.str());
+  EXPECT_EQ("01234567", text(m.get()));
   flush(w, buf.data(), len);
-  EXPECT_EQ("0123456789", m.str());
+  EXPECT_EQ("0123456789", text(m.get()));
 }
 
 TEST(Output, WriteErrorIsReportedAtTheEnd) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  Messages e;
+  File e = temp();
   Writer w;
-  ASSERT_TRUE(open_output(w, "/dev/full", {}, e.f));
+  ASSERT_TRUE(open_output(w, "/dev/full", {}, e.get()));
   EXPECT_GE(w.ofd, 0);
   std::array<char, 4> buf{};
   std::size_t len = 0;
   put_long(w, buf.data(), len, buf.size(), "0123456789");
   EXPECT_TRUE(w.werr);
   flush(w, buf.data(), len);
-  EXPECT_EQ("", e.str());
-  EXPECT_FALSE(close_output(w, "/dev/full", e.f));
-  EXPECT_EQ("Can't write outfile \"/dev/full\"\n", e.str());
+  EXPECT_EQ("", text(e.get()));
+  EXPECT_FALSE(close_output(w, "/dev/full", e.get()));
+  EXPECT_EQ("Can't write outfile \"/dev/full\"\n", text(e.get()));
   EXPECT_EQ(stdout, w.ofp);
   EXPECT_EQ(-1, w.ofd);
 }
 
 TEST(Output, StandardOutputIsNamedInTheMessage) {
-  Messages e, m;
+  File e = temp(), m = temp();
   Writer w;
-  w.ofp = m.f;  // standing in for standard output, which is never closed
-  EXPECT_TRUE(close_output(w, nullptr, e.f));
+  w.ofp = m.get();  // standing in for standard output, which is never closed
+  EXPECT_TRUE(close_output(w, nullptr, e.get()));
   w.werr = true;
-  EXPECT_FALSE(close_output(w, nullptr, e.f));
-  EXPECT_EQ("Can't write outfile \"<stdout>\"\n", e.str());
-  EXPECT_EQ(m.f, w.ofp);
+  EXPECT_FALSE(close_output(w, nullptr, e.get()));
+  EXPECT_EQ("Can't write outfile \"<stdout>\"\n", text(e.get()));
+  EXPECT_EQ(m.get(), w.ofp);
 }
 
 TEST(Output, OutputThatIsAnInput) {
@@ -312,13 +301,13 @@ TEST(Output, OutputThatIsAnInput) {
   }
 
   // Refused before it is opened: the input keeps its bytes.
-  Messages e;
+  File e = temp();
   Writer w;
   const std::vector<const char*> inputs{"x", a.c_str()};
-  EXPECT_FALSE(open_output(w, link.c_str(), inputs, e.f));
-  EXPECT_FALSE(open_output(w, (d + "/no/dir").c_str(), inputs, e.f));
+  EXPECT_FALSE(open_output(w, link.c_str(), inputs, e.get()));
+  EXPECT_FALSE(open_output(w, (d + "/no/dir").c_str(), inputs, e.get()));
   EXPECT_EQ("Can't open outfile \"" + link + "\": it is also an input\nCan't open outfile \"" + d + "/no/dir\"\n",
-            e.str());
+            text(e.get()));
   EXPECT_EQ(stdout, w.ofp);
   EXPECT_EQ(1u, fs::file_size(a));
 }
@@ -402,23 +391,23 @@ TEST(Input, EachInputInOrder) {
   fs::create_directory(d + "/dir");
   const std::string a = d + "/a", dir = d + "/dir", none = d + "/none";
   const std::vector<const char*> inputs{a.c_str(), none.c_str(), "-", dir.c_str(), a.c_str()};
-  Messages e;
+  File e = temp();
   int status = ok;
   std::string seen;
   Input in;
-  each_input(inputs, e.f, status, [&](std::FILE* f, const char* label) {
+  each_input(inputs, e.get(), status, [&](std::FILE* f, const char* label) {
     seen += std::string(label) + ":";
     if (f == stdin) return false;  // not read here
     set_input(in, f);
     while (getbyte(in) >= 0) seen += "read";
-    std::fprintf(e.f, "%s taken\n", label);
+    std::fprintf(e.get(), "%s taken\n", label);
     seen += " ";
     return in.rderr;
   });
   EXPECT_EQ(a + ":read " + "<stdin>:" + dir + ": " + a + ":read ", seen);
   EXPECT_EQ(a + " taken\nNot found \"" + none + "\"\n" + dir + " taken\nCan't read \"" + dir + "\"\n" + a +
                 " taken\n",
-            e.str());
+            text(e.get()));
   EXPECT_EQ(notfound, status);
 }
 

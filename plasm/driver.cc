@@ -1,7 +1,6 @@
 // The command line: options, the one output, the inputs in order, the exit status.
 #include <cstdlib>
 #include <new>
-#include <vector>
 
 #include "naplps/kanji.h"
 #include "plasm/plasm.h"
@@ -15,13 +14,6 @@ bool input(Plasm& p, std::FILE* f, const char* label) {
   p.file = label;
   conv(p);
   return p.rderr;
-}
-
-// The usage text first, then what was not understood.
-int unknown(Plasm& p, const char* arg) {
-  usage(p);
-  cli::unknown_option(p.efp, arg);
-  return badopt;
 }
 
 }  // namespace
@@ -62,52 +54,27 @@ std::string chgext(std::string_view name, std::string_view ext) {
 }
 
 int run(Plasm& p, int argc, char** argv) {
-  std::vector<const char*> inputs;
-  const char* outname = nullptr;  // from -o; none when null
-  bool to_stdout = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (cli::names_input(a)) {
-      inputs.push_back(a);
-      continue;
-    }
-    switch (cli::upper(a[1])) {
-      case '7': p.env8bit = false; break;
-      case '8': p.env8bit = true; break;
-      case 'A': to_stdout = false; break;
-      case 'S': to_stdout = true; break;
-      case 'W': p.wflag = true; break;
-      case 'K': p.nonstd = true; break;
-      case 'O': outname = cli::option_value(argc, argv, i); break;
-      case 'F':
-        if (int st = cli::factor_option(a, p.scale, p.cscale, p.ascale, p.efp); st != ok)
-          return st == badopt ? unknown(p, a) : st;
-        break;
-      case 'H':
-      case '?':
-        usage(p);
-        return ok;
-      default:
-        return unknown(p, a);
-    }
-  }
-  if (inputs.empty()) {
-    usage(p);
-    return bad;
-  }
+  bool to_stdout = false;  // -s; -a clears it
+  const cli::Flag flags[] = {
+      {'7', &p.env8bit, false}, {'8', &p.env8bit, true}, {'A', &to_stdout, false},
+      {'S', &to_stdout, true},  {'W', &p.wflag, true},   {'K', &p.nonstd, true},
+  };
+  cli::Command c;
+  const cli::Options o{flags, "H?", &p.scale, &p.cscale, &p.ascale, p.efp, [&p] { usage(p); }};
+  if (int st = cli::scan(argc, argv, o, c); st != cli::go) return st;
 
   // Without -o or -s the output is named after the first input.
   std::string name;
-  if (outname)
-    name = outname;
+  if (c.outname)
+    name = c.outname;
   else if (!to_stdout)
-    name = chgext(inputs.front(), ".NPB");
-  const char* out = outname != nullptr || !to_stdout ? name.c_str() : nullptr;
-  if (!cli::open_output(p, out, inputs, p.efp)) return noout;
+    name = chgext(c.inputs.front(), ".NPB");
+  const char* out = c.outname != nullptr || !to_stdout ? name.c_str() : nullptr;
+  if (!cli::open_output(p, out, c.inputs, p.efp)) return noout;
   std::fprintf(p.efp, "Output to \"%s\" ...\n", cli::shown(out));
-  cli::each_input(inputs, p.efp, p.err, [&p](std::FILE* f, const char* label) { return input(p, f, label); });
-  // A failed write outweighs any other status.
+  cli::each_input(c.inputs, p.efp, p.err, [&p](std::FILE* f, const char* label) { return input(p, f, label); });
   _nflush(p);
+  // A failed write outweighs any other status.
   return cli::close_output(p, out, p.efp) ? p.err : noout;
 }
 

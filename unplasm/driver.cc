@@ -1,22 +1,10 @@
 // Command line, output, and one header and decode loop per input.
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 #include "unplasm/unplasm.h"
 
 namespace unplasm {
-
-namespace {
-
-// The usage text first, then what was not understood.
-int unknown(Unplasm& u, const char* arg) {
-  usage(u);
-  cli::unknown_option(u.efp, arg);
-  return badopt;
-}
-
-}  // namespace
 
 void usage(Unplasm& u) {
   std::FILE* e = u.efp;
@@ -71,40 +59,21 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
 }
 
 int run(Unplasm& u, int argc, char* argv[]) {
-  std::vector<const char*> inputs;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (cli::names_input(a)) {
-      inputs.push_back(a);
-      continue;
-    }
-    // Only the letter after "-" selects; the rest is ignored but by -o and -f.
-    switch (cli::upper(a[1])) {
-      case 'O': u.outfile = cli::option_value(argc, argv, i); break;  // at the end: standard output
-      case 'B': u.binmode = true; break;
-      case 'V': u.vflag = true; break;
-      case 'F':
-        if (int st = cli::factor_option(a, u.scale, u.cscale, u.ascale, u.efp); st != ok)
-          return st == badopt ? unknown(u, a) : st;
-        break;
-      case '?': usage(u); return ok;
-      default: return unknown(u, a);
-    }
-  }
-  if (inputs.empty()) {
-    usage(u);
-    return bad;
-  }
+  const cli::Flag flags[] = {{'B', &u.binmode, true}, {'V', &u.vflag, true}};
+  cli::Command c;
+  const cli::Options o{flags, "?", &u.scale, &u.cscale, &u.ascale, u.efp, [&u] { usage(u); }};
+  if (int st = cli::scan(argc, argv, o, c); st != cli::go) return st;
+  u.outfile = c.outname;  // -o as the last argument leaves the standard output
 
-  if (!cli::open_output(u, u.outfile, inputs, u.efp)) return noout;
-  cli::each_input(inputs, u.efp, u.errcd, [&u](std::FILE* f, const char* label) {
+  if (!cli::open_output(u, u.outfile, c.inputs, u.efp)) return noout;
+  cli::each_input(c.inputs, u.efp, u.errcd, [&u](std::FILE* f, const char* label) {
     u.infile = label;
     setinput(u, f);
     file(u);  // standard input stays open; a later "-" reads on from here
     return u.rderr;
   });
-  // A failed write, anywhere in the run, outweighs any other status.
   _nflush(u);
+  // A failed write, anywhere in the run, outweighs any other status.
   if (!cli::close_output(u, u.outfile, u.efp)) u.errcd = noout;
   return u.errcd;
 }
