@@ -61,9 +61,7 @@ constexpr int go = -1;
 /// named.
 int scan(int argc, char** argv, const Options& o, Command& c);
 
-// Numbers.
-
-// Inline: the assembler reads every operand with them.
+// Numbers. Inline: the assembler reads every operand with them.
 
 /// True for the blanks that atoi skips: space, \t, \n, \v, \f and \r, in any locale.
 constexpr bool isblank_(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

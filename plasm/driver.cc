@@ -55,12 +55,14 @@ std::string chgext(std::string_view name, std::string_view ext) {
 
 int run(Plasm& p, int argc, char** argv) {
   bool to_stdout = false;  // -s; -a clears it
+  // Letter, flag, value it sets.
   const cli::Flag flags[] = {
       {'7', &p.env8bit, false}, {'8', &p.env8bit, true}, {'A', &to_stdout, false},
       {'S', &to_stdout, true},  {'W', &p.wflag, true},   {'K', &p.nonstd, true},
   };
+  const cli::Options o{.flags = flags, .help = "H?", .scale = &p.scale, .cscale = &p.cscale, .ascale = &p.ascale,
+                       .efp = p.efp, .usage = [&p] { usage(p); }};
   cli::Command c;
-  const cli::Options o{flags, "H?", &p.scale, &p.cscale, &p.ascale, p.efp, [&p] { usage(p); }};
   if (int st = cli::scan(argc, argv, o, c); st != cli::go) return st;
 
   // Without -o or -s the output is named after the first input.

@@ -59,9 +59,10 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
 }
 
 int run(Unplasm& u, int argc, char* argv[]) {
-  const cli::Flag flags[] = {{'B', &u.binmode, true}, {'V', &u.vflag, true}};
+  const cli::Flag flags[] = {{'B', &u.binmode, true}, {'V', &u.vflag, true}};  // letter, flag, value
+  const cli::Options o{.flags = flags, .help = "?", .scale = &u.scale, .cscale = &u.cscale, .ascale = &u.ascale,
+                       .efp = u.efp, .usage = [&u] { usage(u); }};
   cli::Command c;
-  const cli::Options o{flags, "?", &u.scale, &u.cscale, &u.ascale, u.efp, [&u] { usage(u); }};
   if (int st = cli::scan(argc, argv, o, c); st != cli::go) return st;
   u.outfile = c.outname;  // -o as the last argument leaves the standard output
 
