@@ -16,9 +16,6 @@
 
 namespace plrender {
 
-/// Exit statuses of a run.
-enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
-
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
   friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
@@ -148,8 +145,10 @@ inline Rgb pixel(const Render& r, int x, int y) {
   return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
-/// Writes r.pixels as a PNG image; false on a write error.
-bool write_png(const Render& r, std::FILE* out);
+/// Takes the bytes of an image as they are made.
+using Put = void (*)(void* ctx, const unsigned char* data, std::size_t n);
+/// Writes r.pixels as a PNG image through put; false when the image cannot be made.
+bool write_png(const Render& r, Put put, void* ctx);
 
 // Colour.
 

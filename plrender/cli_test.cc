@@ -1,0 +1,186 @@
+// Runs the built plrender as a process: options, messages, exit statuses, the files written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plasm/plasm.h"
+#include "tests/proc.h"
+
+namespace {
+
+const std::string exe = PLRENDER_EXE;
+
+const std::string usage =
+    "NAPLPS Page Renderer V1.20 by Morvek\n"
+    "Usage : plrender [option] files\n"
+    "[option]\n"
+    "  -o<file>  Output to <file> (one input)\n"
+    "  -s        Output to stdout (one input)\n"
+    "  -         Input stdin\n"
+    "  -x#       Image width def.[640]\n"
+    "  -l        LF also returns to the line start\n"
+    "  -h        Help (This messages)\n";
+
+std::string out_to(const std::string& name) { return "Output to \"" + name + "\" ...\n"; }
+
+std::string page(std::string_view src) {
+  plasm::Plasm p;
+  return plasm::assemble(p, src);
+}
+
+// A small page: a red rectangle.
+const std::string red_box = page("NSR\nSETCOLOR (0,7.875,0)\nPSETA (64,64)\nRECTF (64,32)\n");
+
+// Width and height from a PNG's header, or {-1, -1} when the bytes are no PNG.
+std::pair<long, long> png_size(const std::string& b) {
+  if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || b.compare(12, 4, "IHDR") != 0) return {-1, -1};
+  auto be32 = [&b](std::size_t o) {
+    long v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[o + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  Files files;                     // made in the working directory before the run
+  int status;
+  std::string err;                 // standard error, whole
+  std::vector<std::string> pngs;   // files that must hold a 640x480 picture afterwards
+  std::vector<std::string> absent = {};  // files that must not exist afterwards
+  bool png_out = false;            // standard output is a 640x480 picture, else empty
+  std::optional<std::string> in = std::string();
+};
+
+TEST(Cli, Table) {
+  const Case cases[] = {
+      {"no input: usage", {}, {}, 1, usage, {}},
+      {"-h", {"-h"}, {}, 0, usage, {}},
+      {"-? after an input", {"a.nap", "-?"}, {{"a.nap", red_box}}, 0, usage, {}, {"a.png"}},
+      {"letters in either case", {"-H"}, {}, 0, usage, {}},
+      {"unknown option", {"-q", "a.nap"}, {{"a.nap", red_box}}, 4, usage + "unknown option 'q'\n", {}, {"a.png"}},
+      {"-x below the range", {"-x50", "a.nap"}, {{"a.nap", red_box}}, 1, "-x option number error [50]\n", {}, {"a.png"}},
+      {"-x above the range", {"-X5000", "a.nap"}, {{"a.nap", red_box}}, 1, "-x option number error [5000]\n", {}},
+      {"-x without its number", {"-x", "a.nap"}, {{"a.nap", red_box}}, 1, "-x option number error [0]\n", {}},
+      {"default name beside the input",
+       {"a.nap", "dir/b.x.nap"},
+       {{"a.nap", red_box}, {"dir/b.x.nap", red_box}},
+       0,
+       out_to("a.png") + out_to("dir/b.png"),
+       {"a.png", "dir/b.png"}},
+      {"-o names the picture", {"-oout.png", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("out.png"), {"out.png"}, {"a.png"}},
+      {"-o takes the next argument", {"-o", "-dash", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("-dash"), {"-dash"}},
+      {"-s writes to standard output", {"-s", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("<stdout>"), {}, {"a.png"}, true},
+      {"standard input goes to standard output", {"-"}, {}, 0, out_to("<stdout>"), {}, {}, true, red_box},
+      {"standard input with -o", {"-o", "x.png", "-"}, {}, 0, out_to("x.png"), {"x.png"}, {}, false, red_box},
+      {"-o with two inputs", {"-oout.png", "a.nap", "b.nap"}, {{"a.nap", red_box}, {"b.nap", red_box}}, 1,
+       "-o and -s take one input only\n", {}, {"out.png", "a.png", "b.png"}},
+      {"-s with two inputs", {"-s", "a.nap", "b.nap"}, {{"a.nap", red_box}, {"b.nap", red_box}}, 1,
+       "-o and -s take one input only\n", {}, {"a.png", "b.png"}},
+      {"a missing input, the others rendered",
+       {"a.nap", "none.nap", "b.nap"},
+       {{"a.nap", red_box}, {"b.nap", red_box}},
+       2,
+       out_to("a.png") + "Not found \"none.nap\"\n" + out_to("b.png"),
+       {"a.png", "b.png"}},
+      {"the output cannot be opened", {"-onodir/x.png", "a.nap"}, {{"a.nap", red_box}}, 3,
+       "Can't open outfile \"nodir/x.png\"\n", {}},
+      {"the output is the input", {"-oa.nap", "a.nap"}, {{"a.nap", red_box}}, 3,
+       "Can't open outfile \"a.nap\": it is also an input\n", {}},
+      {"an input named .png would be overwritten", {"a.png"}, {{"a.png", red_box}}, 3,
+       "Can't open outfile \"a.png\": it is also an input\n", {}},
+      {"a write error", {"-o/dev/full", "a.nap"}, {{"a.nap", red_box}}, 3,
+       out_to("/dev/full") + "Can't write outfile \"/dev/full\"\n", {}},
+      {"an empty page is a black picture", {"e.nap"}, {{"e.nap", ""}}, 0, out_to("e.png"), {"e.png"}},
+      {"-l is taken", {"-l", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("a.png"), {"a.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = proc::tempdir();
+    for (const auto& [name, data] : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+      proc::write_file(dir + "/" + name, data);
+    }
+    const proc::Result r = proc::run(exe, c.args, c.in, dir);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.err, r.err);
+    for (const auto& f : c.pngs) {
+      const auto size = png_size(proc::read_file(dir + "/" + f));
+      EXPECT_EQ(640, size.first) << f;
+      EXPECT_EQ(480, size.second) << f;
+    }
+    for (const auto& f : c.absent) EXPECT_FALSE(std::filesystem::exists(dir + "/" + f)) << f;
+    if (c.png_out) {
+      EXPECT_EQ(std::make_pair(640L, 480L), png_size(r.out));
+    } else {
+      EXPECT_EQ("", r.out);
+    }
+  }
+}
+
+TEST(Cli, WidthSetsTheSize) {
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/a.nap", red_box);
+  for (const auto& [arg, w, h] : {std::tuple{"-x64", 64L, 48L}, {"-x1280", 1280L, 960L}, {"-x4096", 4096L, 3072L},
+                                  {"-x101", 101L, 75L}}) {
+    SCOPED_TRACE(arg);
+    const proc::Result r = proc::run(exe, {arg, "-s", "a.nap"}, std::string(), dir);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(std::make_pair(w, h), png_size(r.out));
+  }
+}
+
+TEST(Cli, PastABoundThePictureIsWritten) {
+  // Each macro runs the one before twice, sixteen deep: far more than 16 MiB to execute.
+  std::string src = "NSR\nPSETA (0,0)\nRECTF (100,100)\nMACRO 0x7f\nDEFMACRO 0x20\nPSETR (0,0) (0,0) (0,0)\nEND\n";
+  for (int id = 0x21; id < 0x30; ++id) {
+    char def[64];
+    std::snprintf(def, sizeof def, "DEFMACRO 0x%02x\nMACRO 0x%02x 0x%02x 0x%02x 0x%02x\nEND\n", id, id - 1, id - 1,
+                  id - 1, id - 1);
+    src += def;
+  }
+  src += "MACRO 0x2f\n";
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/bomb.nap", page(src));
+  proc::write_file(dir + "/a.nap", red_box);
+  const proc::Result r = proc::run(exe, {"bomb.nap", "a.nap"}, std::string(), dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(out_to("bomb.png") + "bomb.nap: more than 16777216 bytes to execute, the page is cut short\n" +
+                out_to("a.png"),
+            r.err);
+  EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/bomb.png")));
+  EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/a.png")));
+}
+
+TEST(Cli, EveryCorpusPage) {
+  // The pages linked into a fresh directory, so that the pictures go beside them.
+  const std::filesystem::path corpus = NAPLPS_CORPUS;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  const std::string dir = proc::tempdir();
+  std::vector<std::string> args, pngs;
+  for (const auto& e : std::filesystem::directory_iterator(corpus)) {
+    const std::string name = e.path().filename().string();
+    std::filesystem::create_symlink(e.path(), dir + "/" + name);
+    args.push_back(name);
+  }
+  const proc::Result r = proc::run(exe, args, std::string(), dir);
+  EXPECT_EQ(0, r.status) << r.err;
+  std::size_t written = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() != ".png") continue;
+    ++written;
+    EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(e.path().string()))) << e.path();
+  }
+  EXPECT_EQ(args.size(), written);
+}
+
+}  // namespace

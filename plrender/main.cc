@@ -1,0 +1,3 @@
+#include "plrender/render.h"
+
+int main(int argc, char** argv) { return plrender::run(argc, argv); }
