@@ -403,6 +403,7 @@ void srect(Render& r, const In& in) {
 template <bool filled>
 void poly(Render& r, const In& in) {
   const Operands o = points(in);
+  if (o.size() == 0) return;
   std::vector<Q> qs{here(r)};
   for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   polygon(r, qs, filled);
@@ -412,7 +413,7 @@ void poly(Render& r, const In& in) {
 template <bool filled>
 void spoly(Render& r, const In& in) {
   const Operands o = points(in);
-  if (o.size() == 0) return polygon(r, std::array<Q, 1>{here(r)}, filled);
+  if (o.size() == 0) return;
   std::vector<Q> qs{o.point(0)};
   for (std::size_t i = 1; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   polygon(r, qs, filled);

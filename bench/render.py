@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Pages per second and peak memory of plrender on the corpus.
+
+Usage: bench/render.py [--build DIR] [--runs N] [--work DIR] [--cpu N] [--width W]
+
+Without --build it configures and builds the release preset (build/release) first. It links
+the pages of ../shared/corpus into a work directory (default: a fresh one in /dev/shm when
+there is one, so that the disk does not time itself into the figures), pins itself and the
+program to one CPU, and times one run of plrender over all the pages at once, each written
+to its own picture beside its link, N times; it prints the median in pages per second, and
+the peak resident memory of the program for one page and for all of them.
+"""
+
+import argparse
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+TIME = "/usr/bin/time"
+
+
+def build(preset):
+    subprocess.run(["cmake", "--workflow", "--preset", preset], cwd=ROOT, check=True,
+                   stdout=subprocess.DEVNULL)
+    return ROOT / "build" / preset
+
+
+def render(cmd, cwd):
+    """Runs cmd in cwd; returns the seconds it took."""
+    start = time.perf_counter()
+    p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    if p.returncode != 0:
+        sys.exit(f"{' '.join(map(str, cmd))} failed with status {p.returncode}")
+    return elapsed
+
+
+def peak_rss(cmd, cwd):
+    """Peak resident memory of the program's own process in KiB, as /usr/bin/time reports it."""
+    p = subprocess.run([TIME, "-f", "%M", *map(str, cmd)], cwd=cwd, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, text=True)
+    if p.returncode != 0:
+        sys.exit(f"{' '.join(map(str, cmd))} failed with status {p.returncode}")
+    return int(p.stderr.strip().splitlines()[-1])
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", type=pathlib.Path, help="build directory to time (default: build the release preset)")
+    ap.add_argument("--runs", type=int, default=11)
+    ap.add_argument("--work", type=pathlib.Path, help="directory for the links and the pictures")
+    ap.add_argument("--cpu", type=int, default=os.cpu_count() - 1)
+    ap.add_argument("--width", type=int, default=640)
+    ap.add_argument("--corpus", type=pathlib.Path, default=ROOT.parent / "shared" / "corpus")
+    a = ap.parse_args()
+
+    exe = ((a.build.resolve() if a.build else None) or build("release")) / "plrender" / "plrender"
+    if not exe.exists():
+        sys.exit(f"no {exe}")
+    pages = sorted(p for p in a.corpus.glob("*") if p.is_file()) if a.corpus.is_dir() else []
+    if not pages:
+        sys.exit(f"no pages in {a.corpus}")
+    base = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    work = a.work or pathlib.Path(tempfile.mkdtemp(prefix="plrender-bench-", dir=base))
+    work.mkdir(parents=True, exist_ok=True)
+    names = []
+    for p in pages:
+        link = work / p.name
+        if not link.exists():
+            link.symlink_to(p.resolve())
+        names.append(p.name)
+
+    os.sched_setaffinity(0, {a.cpu})  # the program inherits it
+    cmd = [exe, f"-x{a.width}", *names]
+    render(cmd, work)  # warm the caches once
+    times = [render(cmd, work) for _ in range(a.runs)]
+    t = statistics.median(times)
+    size = sum(p.stat().st_size for p in pages)
+    print(f"plrender: {len(pages)} pages ({size} bytes) in one run at {a.width}x{a.width * 3 // 4}: "
+          f"median {t * 1000:.1f} ms of {a.runs} runs, {len(pages) / t:.0f} pages/s on CPU {a.cpu}")
+    one = max(pages, key=lambda p: p.stat().st_size).name
+    print(f"peak RSS: {peak_rss([exe, f'-x{a.width}', one], work)} KiB for one page ({one}), "
+          f"{peak_rss(cmd, work)} KiB for all {len(pages)}")
+    if not a.work:
+        shutil.rmtree(work)
+
+
+main()
