@@ -28,18 +28,23 @@ using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy
 using Pattern = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)>;
 
 // One cell of hatching in device pixels, rows top first as on the device: a pel on and a
-// pel off along each hatched axis. The "on" pel row is the cell's last, the first row above
-// the screen origin once the cell is placed.
-Surface hatch_tile(const Paint& p, Colour on, Colour off) {
+// pel off along each hatched axis, counted from the screen origin, the lower-left corner.
+// A cell larger than the image is cut to it: its repeats fall outside. ty is the cell's row
+// for the image's top row.
+Surface hatch_tile(const Render& r, const Paint& p, Colour on, Colour off, int& ty) {
   const bool v = p.pattern == vertical || p.pattern == cross, h = p.pattern == horizontal || p.pattern == cross;
-  const int w = v ? 2 * p.pw : 1, ht = h ? 2 * p.ph : 1;
+  const int w = v ? std::min(2 * p.pw, r.width) : 1, ht = h ? std::min(2 * p.ph, r.height) : 1;
+  ty = (ht - r.height % ht) % ht;
   Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, ht), cairo_surface_destroy);
   cairo_surface_flush(s.get());
   auto* data = cairo_image_surface_get_data(s.get());
   const int stride = cairo_image_surface_get_stride(s.get());
-  for (int y = 0; y < ht; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < w; ++x) row[x] = argb((v && x < p.pw) || (h && y >= p.ph) ? on : off);
+  for (int t = 0; t < ht; ++t) {
+    // A device row this cell row stands for, and its place counted up from the bottom.
+    const int j = ((t - ty) % ht + ht) % ht;
+    const bool row_on = h && (r.height - 1 - j) % (2 * p.ph) < p.ph;
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(t) * stride);
+    for (int x = 0; x < w; ++x) row[x] = argb((v && x % (2 * p.pw) < p.pw) || row_on ? on : off);
   }
   cairo_surface_mark_dirty(s.get());
   return s;
@@ -72,11 +77,10 @@ void source(const Render& r, cairo_t* cr, const Paint& p) {
   Surface tile{nullptr, cairo_surface_destroy};
   const bool device = hatched;
   if (hatched) {
-    tile = hatch_tile(p, on, off);
-    // Device pixels, the cell's last row on the image's last: a whole translation, which
-    // the compositor copies without resampling.
-    const int period = cairo_image_surface_get_height(tile.get());
-    cairo_matrix_init_translate(&m, 0, (period - r.height % period) % period);
+    int ty = 0;
+    tile = hatch_tile(r, p, on, off, ty);
+    // Device pixels under a whole translation, which the compositor copies without resampling.
+    cairo_matrix_init_translate(&m, 0, ty);
   } else {
     const Bitmap& b = r.d.bitmaps[static_cast<std::size_t>(p.bitmap)];
     tile = mask_tile(b, on, off);

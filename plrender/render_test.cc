@@ -66,6 +66,8 @@ const std::vector<Case>& cases() {
        {{50, 477, white}, {50, 472, black}, {50, 467, white}, {50, 462, black}}},
       {"cross hatching", "NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 3 0 0\nPSETA (0,0)\nRECTF (128,100)\n",
        {{2, 472, white}, {7, 477, white}, {7, 472, black}}},
+      {"hatching of a pel longer than half the image", "NSR\nDOMAIN 0 2 0 (200,150)\nTEXTURE 3 0 0\nPSETA (0,0)\nRECTF (255,200)\n",
+       {{490, 50, white}, {510, 50, black}, {600, 130, white}, {600, 110, black}}},
       {"hatching gaps in the background in mode 2",
        "NSR\nSELECTCOLOR 12 8\nDOMAIN 0 2 0 (2,2)\nTEXTURE 1 0 0\nPSETA (0,0)\nRECTF (128,100)\n",
        {{2, 400, "ffff00"}, {7, 400, blue}, {400, 100, black}}},
