@@ -593,8 +593,10 @@ void selectcolor(Render& r, const In& in) {
     g.ink = entry(entry_of(nc::unpack_addr(o.raw(0))));
   } else {
     const int a = entry_of(nc::unpack_addr(o.raw(0))), b = entry_of(nc::unpack_addr(o.raw(1)));
+    // Equal addresses change only the background, but a direct colour of mode 0 has no entry
+    // for SETCOLOR to write: the address is the drawing colour then too.
+    if (a != b || g.ink.entry < 0) g.ink = entry(a);
     g.mode = 2;
-    if (a != b) g.ink = entry(a);
     g.bg = b;
   }
 }
@@ -716,6 +718,25 @@ struct Consumer {
   }
 };
 
+// A DEFPMACRO's body runs at once, with the reader's state; a call of the macro itself
+// does nothing meanwhile.
+void run_pmacro(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> body) {
+  nc::Reader sub;
+  sub.cx = rd.cx;
+  sub.dim = rd.dim;
+  sub.render = true;
+  sub.taken = rd.taken;
+  nc::setinput(sub, body);
+  const int outer = r.pdefining;
+  r.pdefining = id;
+  Consumer c{r};
+  nc::decode(sub, c);
+  r.pdefining = outer;
+  rd.cx = sub.cx;
+  rd.dim = sub.dim;
+  rd.taken = sub.taken;
+}
+
 // DEFMACRO .. DEFTEXTURE: an identifier, then the bytes up to END or the next definition,
 // which starts one of its own.
 void define(Render& r, nc::Reader& rd, int kind) {
@@ -758,26 +779,16 @@ void define(Render& r, nc::Reader& rd, int kind) {
       body.push_back(static_cast<std::uint8_t>(b));
     }
     auto& slot = r.macros[static_cast<std::size_t>(id - 0x20)];
-    if (kind == def_macro || kind == def_pmacro) slot = body;
-    if (kind == def_pmacro && !body.empty()) {
-      // Run at once, with the reader's state; a call of the macro itself does nothing.
-      nc::Reader sub;
-      sub.cx = rd.cx;
-      sub.dim = rd.dim;
-      sub.render = true;
-      sub.taken = rd.taken;
-      nc::setinput(sub, body);
-      const int outer = r.pdefining;
-      r.pdefining = id;
-      Consumer c{r};
-      nc::decode(sub, c);
-      r.pdefining = outer;
-      rd.cx = sub.cx;
-      rd.dim = sub.dim;
-      rd.taken = sub.taken;
-      if (r.stop != running) return halt(rd);
+    switch (kind) {
+      case def_macro: slot = body; break;
+      case def_pmacro:
+        slot = body;
+        if (!body.empty()) run_pmacro(r, rd, id, body);
+        if (r.stop != running) return halt(rd);
+        break;
+      case def_tmacro: break;  // kept for transmission, never drawn
+      default: break;          // DRCS and textures: text
     }
-    // DEFTMACRO is kept for transmission and never drawn; DRCS and textures: text.
     if (next < 0) return;
     prev = kind == def_drcs && next == def_drcs ? id : -1;
     kind = next;

@@ -11,7 +11,6 @@ namespace {
 struct Colour {
   bool none;
   Rgb c;
-  friend bool operator==(const Colour&, const Colour&) = default;
 };
 
 Colour resolve(const Render& r, const Ink& ink) {

@@ -111,6 +111,8 @@ const std::vector<Case>& cases() {
       {"two equal addresses change only the background",
        "NSR\nSELECTCOLOR 12\nSELECTCOLOR 8 8\nPSETA (0,0)\nRECTF (100,100)\nCS\nRECTF (100,100)\n",
        {{300, 400, "ffff00"}, {100, 400, blue}, {400, 100, blue}}},
+      {"two equal addresses from mode 0 select both", "NSR\nSELECTCOLOR 12 12\nSETCOLOR (0,7.875,0)\nPSETA (0,0)\nRECTF (100,100)\n",
+       {{100, 400, red}}},
       {"CS drops what was drawn", "NSR\nPSETA (0,0)\nRECTF (100,100)\nCS\n", {{100, 400, black}}},
       {"RESET clears to the drawing colour", "NSR\nSELECTCOLOR 13\nRESET 2 0 0\n", {{320, 240, "40ff00"}}},
       {"RESET mode 1 with the default map and white", "NSR\nSELECTCOLOR 5\nSETCOLOR (0,7.875,0)\nRESET 0 3 0\nPSETA (0,0)\nRECTF (100,100)\nSELECTCOLOR 5\nRECTF (100,100)\n",
