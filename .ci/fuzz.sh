@@ -47,9 +47,13 @@ cmake --build --preset fuzz
 mkdir -p "$artifacts"
 corpus=../shared/corpus
 failed=0
-for target in plasm unplasm roundtrip; do
+for target in plasm unplasm roundtrip plrender; do
+  [[ -x $build/fuzz/${target}_fuzz ]] || continue
   mkdir -p "$work/$target"
-  dirs=("$work/$target" "$build/fuzz/seeds/$target" "fuzz/seeds/$target")
+  # The renderer reads byte streams, as the disassembler does: its seeds serve.
+  seeds=$target
+  [[ $target == plrender ]] && seeds=unplasm
+  dirs=("$work/$target" "$build/fuzz/seeds/$seeds" "fuzz/seeds/$seeds")
   # The shared pages are byte streams; for the assembler they are hostile sources.
   [[ -d $corpus ]] && dirs+=("$corpus")
   log=$build/$target.log
