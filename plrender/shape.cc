@@ -183,8 +183,8 @@ void walk(const Render& r, std::span<const P> pts, bool closed, P pl, F piece) {
     const double len = std::hypot(dx, dy);
     if (len == 0) continue;
     // A pel side of 0 has no length to count along its axis.
-    const bool plain = dash.n == 0 || (r.g.pw == 0 && dx != 0) || (r.g.ph == 0 && dy != 0);
-    if (plain) {
+    const bool whole = dash.n == 0 || (r.g.pw == 0 && dx != 0) || (r.g.ph == 0 && dy != 0);
+    if (whole) {
       piece(true, a, b);
       continue;
     }
