@@ -53,6 +53,8 @@ constexpr int max_macro_depth = 16;  // macros running inside one another
 enum class Shift : std::uint8_t { si, so, ls2, ls3, ls1r, ls2r, ls3r, ss2, ss3 };
 struct ShiftRule {
   Shift kind;
+  int code;             // its C0 byte, or for ESC forms the byte after ESC
+  bool escaped;         // an ESC sequence
   int g;                // the G set invoked
   bool right;           // into GR, else into GL
   bool single;          // for the next byte only
@@ -60,39 +62,25 @@ struct ShiftRule {
 };
 /// ORDER Shift: one row per shift.
 constexpr std::array<ShiftRule, 9> shift_rules{{
-    {Shift::si, 0, false, false, "SI"},
-    {Shift::so, 1, false, false, "SO"},
-    {Shift::ls2, 2, false, false, "* LS2"},
-    {Shift::ls3, 3, false, false, "* LS3"},
-    {Shift::ls1r, 1, true, false, "* LS1R"},
-    {Shift::ls2r, 2, true, false, "* LS2R"},
-    {Shift::ls3r, 3, true, false, "* LS3R"},
-    {Shift::ss2, 2, false, true, "* SS2"},
-    {Shift::ss3, 3, false, true, "* SS3"},
+    {Shift::si, si_code, false, 0, false, false, "SI"},
+    {Shift::so, so_code, false, 1, false, false, "SO"},
+    {Shift::ls2, ls2_final, true, 2, false, false, "* LS2"},
+    {Shift::ls3, ls3_final, true, 3, false, false, "* LS3"},
+    {Shift::ls1r, ls1r_final, true, 1, true, false, "* LS1R"},
+    {Shift::ls2r, ls2r_final, true, 2, true, false, "* LS2R"},
+    {Shift::ls3r, ls3r_final, true, 3, true, false, "* LS3R"},
+    {Shift::ss2, ss2_code, false, 2, false, true, "* SS2"},
+    {Shift::ss3, ss3_code, false, 3, false, true, "* SS3"},
 }};
 
-/// The locking shift that a byte after ESC makes, or nullptr.
-constexpr const ShiftRule* esc_shift(int f) {
-  switch (f) {
-    case ls2_final: return &shift_rules[2];
-    case ls3_final: return &shift_rules[3];
-    case ls1r_final: return &shift_rules[4];
-    case ls2r_final: return &shift_rules[5];
-    case ls3r_final: return &shift_rules[6];
-    default: return nullptr;
-  }
+/// The shift that a byte makes, after ESC or as a C0 byte; nullptr for none.
+constexpr const ShiftRule* find_shift(int b, bool escaped) {
+  for (const ShiftRule& s : shift_rules)
+    if (s.code == b && s.escaped == escaped) return &s;
+  return nullptr;
 }
-
-/// The shift that a C0 byte makes, or nullptr.
-constexpr const ShiftRule* c0_shift(int b) {
-  switch (b) {
-    case si_code: return &shift_rules[0];
-    case so_code: return &shift_rules[1];
-    case ss2_code: return &shift_rules[7];
-    case ss3_code: return &shift_rules[8];
-    default: return nullptr;
-  }
-}
+constexpr const ShiftRule* esc_shift(int f) { return find_shift(f, true); }
+constexpr const ShiftRule* c0_shift(int b) { return find_shift(b, false); }
 
 /// The reader's state: what a reader of the stream knows besides the code-extension state
 /// that a writer keeps too. A fresh instance reads a fresh stream.

@@ -167,7 +167,7 @@ constexpr int findrow(std::string_view key) {
     const int row = slots[i] - 1;
     if (row < 0) return -1;
     const Cmd& c = cmdtbl[static_cast<std::size_t>(row)];
-    if (c.key.size() == key.size() && _strcmpi(key, c.key) == 0) return row;
+    if (c.key.size() == key.size() && _bcmp(key, c) == 0) return row;
   }
 }
 
@@ -185,8 +185,6 @@ constexpr bool every_row_found() {
 static_assert(every_row_found(), "slots: a keyword is not found through its hash");
 
 }  // namespace
-
-int _bcmp(std::string_view key, const Cmd& row) { return _strcmpi(key, row.key); }
 
 const Cmd* lookup(std::string_view key) {
   // Compared as _strcmpi does, a NUL ends the key.

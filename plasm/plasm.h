@@ -117,8 +117,8 @@ struct Cmd {
   Handler fn;
   std::int8_t code;  // handed to fn
 };
-/// The comparison of the binary search: the key against a row's keyword.
-int _bcmp(std::string_view key, const Cmd& row);
+/// The comparison of the keyword lookup: the key against a row's keyword.
+constexpr int _bcmp(std::string_view key, const Cmd& row) { return _strcmpi(key, row.key); }
 /// The row of a keyword, in any case; nullptr when it is unknown.
 const Cmd* lookup(std::string_view key);
 

@@ -30,10 +30,18 @@ void c0set(Unplasm& u, int code) {
 }
 
 void shiftset(Unplasm& u, const nc::ShiftRule& s) {
+  // After a sequence that it cut short, a shift must come back as itself: hidden, or as a
+  // comment, plasm's next byte would finish the sequence instead.
+  if (u.cut && !s.single) {
+    if (!s.escaped) return putword(u, c0tbl[static_cast<std::size_t>(s.code)].name);
+    putword(u, "ESC");
+    return puthex(u, s.code);
+  }
   if (u.vflag) putword(u, s.comment);
 }
 
 void designation(Unplasm& u, std::span<const std::uint8_t> seq) {
+  if (u.cut) return esc(u, seq);  // as for a shift
   if (!u.vflag) return;
   putword(u, "* ESC");
   for (std::uint8_t b : seq) puthex(u, b);
@@ -61,6 +69,8 @@ void macro(Unplasm& u, int code) {
   if (in(b, 0x20, 0x7F)) {  // the identifier
     puthex(u, b);
     nc::take(u.rd);
+  } else {
+    u.cut = true;
   }
 }
 

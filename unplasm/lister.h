@@ -72,26 +72,33 @@ struct Lister {
   Unplasm& u;
   void c0(naplps::Reader&, int b) {
     item(u);
+    u.cut = false;
     c0tbl[static_cast<std::size_t>(b)].fn(u, b);
   }
   void c1(naplps::Reader&, int k) {
     item(u);
+    u.cut = false;  // a definition without its identifier sets it
     c1tbl[static_cast<std::size_t>(k)].fn(u, k);
   }
   void shift(naplps::Reader&, const naplps::ShiftRule& s) {
     item(u);
     shiftset(u, s);
+    u.cut = false;
   }
   void designate(naplps::Reader&, std::span<const std::uint8_t> seq) {
     item(u);
     designation(u, seq);
+    u.cut = false;
   }
   void escape(naplps::Reader&, std::span<const std::uint8_t> seq) {
     item(u);
     esc(u, seq);
+    // Without its final the sequence waits for a byte: the next one read back would do.
+    u.cut = seq.empty() || seq.back() < 0x30 || seq.back() > 0x7E;
   }
   void pdi(naplps::Reader&, int op, std::span<const std::uint8_t> data) {
     item(u);
+    u.cut = false;
     u.ops = data;
     u.op_at = 0;
     pditbl[static_cast<std::size_t>(op - 0x20)].fn(u, op);
@@ -104,9 +111,11 @@ struct Lister {
   }
   void stray(naplps::Reader&, std::span<const std::uint8_t> data) {
     item(u);
+    u.cut = false;
     unplasm::stray(u, data);
   }
   void chars(naplps::Reader&, int set, std::span<const std::uint8_t> bytes) {
+    u.cut = false;
     if (naplps::is_text_set(set)) {
       // Text of any text set goes on on the same TYPE line.
       if (u.lineset != type_line) brkln(u);
@@ -121,7 +130,10 @@ struct Lister {
     }
     for (std::uint8_t b : bytes) puthex(u, b & 0x7F);
   }
-  void dropped(naplps::Reader&) { item(u); }
+  void dropped(naplps::Reader&) {
+    item(u);
+    u.cut = false;
+  }
   void macro(naplps::Reader&, int) {}  // macro bytes come as characters: no rendering here
 };
 

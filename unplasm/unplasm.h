@@ -35,6 +35,7 @@ struct Unplasm {
   std::size_t op_at = 0;              // the first of them not yet listed
   int lineset = 0;  // what the current line holds: 0 an item, type_line TYPE text, else a set's bytes
   int col = 0;      // characters on the current output line; 0 = empty
+  bool cut = false;  // the last item was an escape sequence or definition cut short by the next byte
 
   bool binmode = false;  // -b: 0x1A is SDC, not the end of an input
   bool vflag = false;    // -v: shifts and designations shown as comments
