@@ -23,33 +23,44 @@ constexpr auto sjis = [] {
 
 // Characters of a text set on TYPE lines, formatted in the output block without a call per
 // byte: katakana with bit 7, two-byte characters as Shift-JIS, spaces as spaces.
-inline void typerun(Unplasm& u, int set, std::span<const std::uint8_t> bytes) {
+inline void typerun(Unplasm& u, std::size_t& olen_, int& col_, int set, std::span<const std::uint8_t> bytes) {
   char* const ob = u.obuf.data();
-  std::size_t olen = u.olen;
-  int col = u.col;
+  std::size_t olen = olen_;
+  int col = col_;
   const std::uint8_t* p = bytes.data();
   const std::uint8_t* const e = p + bytes.size();
   const bool kanji = naplps::is_kanji_set(set);
   const unsigned high = set == naplps::set_primary ? 0 : 0x80;
+  // A line at a time: up to the wrap, then one test of the block. A line is far shorter
+  // than the room past the block.
   while (p != e) {
-    const unsigned code = *p & 0x7Fu;
     typeopen(ob, olen, col);
-    if (code == 0x20) {
-      ob[olen++] = ' ';
-      ++col;
-      ++p;
-    } else if (kanji) {
-      // Both bytes on one line: no wrap test between them.
-      const unsigned sj = sjis[(code - 0x20) * 96 + ((p[1] & 0x7Fu) - 0x20)];
-      ob[olen] = static_cast<char>(sj >> 8);
-      ob[olen + 1] = static_cast<char>(sj & 0xFF);
-      olen += 2;
-      col += 2;
-      p += 2;
+    if (kanji) {
+      do {
+        const unsigned code = *p & 0x7Fu;
+        if (code == 0x20) {
+          ob[olen++] = ' ';
+          ++col;
+          ++p;
+          continue;
+        }
+        // Both bytes on one line: no wrap test between them.
+        const unsigned sj = sjis[(code - 0x20) * 96 + ((p[1] & 0x7Fu) - 0x20)];
+        ob[olen] = static_cast<char>(sj >> 8);
+        ob[olen + 1] = static_cast<char>(sj & 0xFF);
+        olen += 2;
+        col += 2;
+        p += 2;
+      } while (p != e && col + 1 < colmax);
     } else {
-      ob[olen++] = static_cast<char>(code | high);
-      ++col;
-      ++p;
+      const auto n = std::min(static_cast<std::ptrdiff_t>(colmax - 1 - col), e - p);
+      for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const unsigned code = p[i] & 0x7Fu;
+        ob[olen + static_cast<std::size_t>(i)] = static_cast<char>(code == 0x20 ? code : code | high);
+      }
+      olen += static_cast<std::size_t>(n);
+      col += static_cast<int>(n);
+      p += n;
     }
     if (olen >= obuf_size) {
       u.olen = olen;
@@ -57,8 +68,8 @@ inline void typerun(Unplasm& u, int set, std::span<const std::uint8_t> bytes) {
       olen = u.olen;
     }
   }
-  u.olen = olen;
-  u.col = col;
+  olen_ = olen;
+  col_ = col;
 }
 
 // Every item but text ends the line before it; the line it writes ends before the next.
@@ -82,7 +93,8 @@ struct Lister {
   }
   void shift(naplps::Reader&, const naplps::ShiftRule& s) {
     item(u);
-    shiftset(u, s);
+    // Hidden: the common case, without the call.
+    if (u.cut || u.vflag) shiftset(u, s);
     u.cut = false;
   }
   void designate(naplps::Reader&, std::span<const std::uint8_t> seq) {
@@ -114,13 +126,13 @@ struct Lister {
     u.cut = false;
     unplasm::stray(u, data);
   }
-  void chars(naplps::Reader&, int set, std::span<const std::uint8_t> bytes) {
+  [[gnu::always_inline]] void chars(naplps::Reader&, int set, std::span<const std::uint8_t> bytes) {
     u.cut = false;
     if (naplps::is_text_set(set)) {
       // Text of any text set goes on on the same TYPE line.
       if (u.lineset != type_line) brkln(u);
       u.lineset = type_line;
-      return typerun(u, set, bytes);
+      return typerun(u, u.olen, u.col, set, bytes);
     }
     // Raw bytes of a set without a decoder of its own, after the set's word.
     if (u.lineset != set) {
@@ -129,6 +141,44 @@ struct Lister {
       u.lineset = set;
     }
     for (std::uint8_t b : bytes) puthex(u, b & 0x7F);
+  }
+  // Runs of text and the hidden shifts between them, with the line's state in locals.
+  struct Sink {
+    Lister* l;
+    bool on;
+    std::size_t olen;
+    int col;
+    int lineset;
+    void chars(int set, std::span<const std::uint8_t> bytes) {
+      if (!naplps::is_text_set(set)) {
+        // Raw bytes of another set: rare here, through the usual path.
+        Unplasm& u = l->u;
+        u.olen = olen, u.col = col, u.lineset = lineset;
+        l->chars(u.rd, set, bytes);
+        olen = u.olen, col = u.col, lineset = u.lineset;
+        return;
+      }
+      if (lineset != type_line && col != 0) {
+        l->u.obuf[olen++] = '\n';
+        col = 0;
+      }
+      lineset = type_line;
+      typerun(l->u, olen, col, set, bytes);
+    }
+    void shift(const naplps::ShiftRule&) {
+      // Hidden: it only ends the line.
+      if (col != 0) {
+        l->u.obuf[olen++] = '\n';
+        col = 0;
+      }
+      lineset = 0;
+    }
+  };
+  Sink sink(naplps::Reader&) { return {this, !u.vflag && !u.cut, u.olen, u.col, u.lineset}; }
+  void unsink(naplps::Reader&, const Sink& t) {
+    u.olen = t.olen, u.col = t.col, u.lineset = t.lineset;
+    u.cut = false;
+    if (u.olen >= obuf_size) _nspill(u);
   }
   void dropped(naplps::Reader&) {
     item(u);
