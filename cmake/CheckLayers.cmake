@@ -1,9 +1,10 @@
-# The layers of the tree: naplps/ (the coding of the stream) and cli/ (the command lines) at
-# the bottom, side by side and apart; the programs above them, none reaching into another.
+# The layers of the tree: naplps/ (the coding of the stream) at the bottom, cli/ (the command
+# lines, which check scale factors by the coding's rule) beside it, the programs above them,
+# none reaching into another.
 # cmake -DROOT=<source dir> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_naplps naplps)
-set(allowed_cli cli)
+set(allowed_cli cli naplps)  # the scale factors are the coding's
 set(allowed_plasm naplps cli plasm)
 set(allowed_unplasm naplps cli unplasm)
 set(allowed_plrender naplps cli plrender)

@@ -34,23 +34,6 @@ TEST(Chgext, DefaultOutputName) {
   EXPECT_EQ(longname + ".NPB", chgext(longname + ".src", ".NPB"));
 }
 
-TEST(Numchk, Factors) {
-  struct {
-    int v;
-    bool ok;
-  } const cases[] = {
-      {4, true},  {8, true},   {8192, true},   {2, false},       {1, false},     {0, false},
-      {6, false}, {-4, false}, {16384, false}, {INT32_MIN, false}, {1 << 30, false},
-  };
-  for (const auto& c : cases) {
-    Plasm p;
-    Sink e;
-    p.efp = e.f;
-    EXPECT_EQ(c.ok, numchk(p, c.v, "-fs option")) << c.v;
-    EXPECT_EQ(c.ok ? "" : "-fs option number error [" + std::to_string(c.v) + "]\n", e.str());
-  }
-}
-
 TEST(Usage, ShowsTheCurrentFactors) {
   Plasm p;
   p.scale = 512;

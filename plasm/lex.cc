@@ -93,19 +93,6 @@ int getstr(Plasm& p) {
 
 }  // namespace
 
-int _nfill(Plasm& p) {
-  if (p.ifp == nullptr) return -1;
-  const std::size_t n = fread_unlocked(p.ibuf.data(), 1, p.ibuf.size(), p.ifp);
-  if (n == 0) {
-    // A read error ends the input where it struck, as the end would.
-    if (ferror_unlocked(p.ifp)) p.rderr = true;
-    return -1;
-  }
-  p.ip = p.ibuf.data();
-  p.iend = p.ip + n;
-  return *p.ip++;
-}
-
 int getsym(Plasm& p) {
   for (;;) {
     if (p.bc == 0) {

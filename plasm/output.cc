@@ -7,9 +7,8 @@ namespace plasm {
 using naplps::esc_code;
 
 void _nflush(Plasm& p) {
-  // Errors are left to ferror at the end of the run.
-  if (p.olen != 0) fwrite_unlocked(p.obuf.data(), 1, p.olen, p.ofp);
-  p.olen = 0;
+  // Errors wait for the end of the run.
+  cli::flush(p, p.obuf.data(), p.olen);
 }
 
 void _si(Plasm& p) {

@@ -8,15 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli.h"
 #include "naplps/codeext.h"
 
 namespace plasm {
 
-/// Size of the read-ahead of an input and of the output blocks.
+/// Size of the output blocks.
 constexpr std::size_t io_block = std::size_t{1} << 16;
 
-/// The whole state of one assembler run. A fresh instance is a fresh run.
-struct Plasm {
+/// The whole state of one assembler run. A fresh instance is a fresh run. The current input
+/// (ifp, the bytes in hand ip to iend, rderr) and the one output (ofp and its descriptor) are
+/// the command line's.
+struct Plasm : cli::Input, cli::Writer {
   naplps::CodeExt cx = naplps::assembler_start;  // gset, gl, gr, mvl, svl of the stream written
   int grbit = 0;              // OR-ed into every byte gputc writes: 0, or 0x80 for a set in GR
   bool env8bit = true;        // 8-bit environment (-8, the default); -7 clears it
@@ -31,23 +34,18 @@ struct Plasm {
   int bc = 0;                 // pushed-back character: 0 empty, 1..255, or -1 end of input
   int line = 1;               // source line of the token in hand
   const char* file = "<stdin>";  // label of the current input in messages
-  std::FILE* ifp = stdin;     // current input; nullptr: only the bytes in hand
-  const unsigned char* ip = nullptr;    // next byte in hand of the current input
-  const unsigned char* iend = nullptr;  // end of the bytes in hand
-  std::FILE* ofp = stdout;    // the one output, unbuffered: obuf is its buffer
   std::size_t olen = 0;       // bytes in obuf
   std::FILE* efp = stderr;    // messages
   int err = 0;                // exit status kept for the end of the run; the last error decides
-  bool rderr = false;         // the current input failed while being read
   std::uint64_t nout = 0;     // bytes written through _nputc with this state
   std::uint64_t outmax = std::numeric_limits<std::uint64_t>::max();  // operand loops stop once
                                                                       // nout reaches this
-  std::array<unsigned char, io_block> ibuf{};  // read-ahead of ifp
-  std::array<unsigned char, io_block> obuf{};  // output not yet handed to ofp
+  std::array<char, io_block> obuf{};  // output not yet written
 };
 
 /// Exit statuses of a run.
-enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
+using cli::Exit;
+using enum cli::Exit;
 
 /// Token kinds that getsym returns and every handler hands back.
 enum Sym : int { sym_end = -1, sym_key = 0, sym_num = 1, sym_str = 2 };
@@ -62,8 +60,6 @@ using Handler = int (*)(Plasm&, int code);
 int run(Plasm& p, int argc, char** argv);
 /// Writes the usage text to efp, with the current factors.
 void usage(Plasm& p);
-/// True when a factor is a power of two from 4 to 8192; otherwise writes the number error.
-bool numchk(Plasm& p, int v, const char* label);
 /// The name with its extension, from the first "." of its last component, replaced by ext.
 std::string chgext(std::string_view name, std::string_view ext);
 
@@ -73,8 +69,9 @@ std::string assemble(Plasm& p, std::string_view source);
 
 // Number text.
 
-/// The int as atoi reads it (blanks, one sign, decimal digits), saturating at the int32 limits.
-std::int32_t decimal_value(std::string_view s);
+/// The int as atoi reads it (blanks, one sign, decimal digits), saturating at the int32
+/// limits: the rule of the options, for the decimal operands too.
+using cli::decimal_value;
 /// The int as strtol with base 0 reads it (0x hexadecimal, leading 0 octal), saturating.
 std::int32_t prefixed_value(std::string_view s);
 
@@ -82,15 +79,13 @@ std::int32_t prefixed_value(std::string_view s);
 
 /// Reads the next token into buff; returns -1 end, 0 keyword, 1 number, 2 string.
 int getsym(Plasm& p);
-/// Refills the bytes in hand from ifp; the first of them, or -1 at the end or on an error.
-int _nfill(Plasm& p);
 /// The next character: the pushed-back one, else the next byte of ifp, -1 at the end.
 inline int _ngetc(Plasm& p) {
   if (int c = p.bc) {
     p.bc = 0;
     return c;
   }
-  return p.ip != p.iend ? *p.ip++ : _nfill(p);
+  return cli::getbyte(p);
 }
 /// Pushes one character back, replacing what was there; 0 leaves the push-back empty.
 inline void unngetc(Plasm& p, int c) { p.bc = c; }
@@ -128,7 +123,7 @@ const Cmd* lookup(std::string_view key);
 void _nflush(Plasm& p);
 /// Writes the low eight bits of v: the one path of every byte.
 inline void _nputc(Plasm& p, int v) {
-  p.obuf[p.olen++] = static_cast<unsigned char>(v);
+  p.obuf[p.olen++] = static_cast<char>(v);
   ++p.nout;
   if (p.olen == p.obuf.size()) _nflush(p);
 }

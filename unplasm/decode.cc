@@ -52,38 +52,30 @@ static_assert(std::ranges::equal(pditbl, naplps::pdinames, {}, &Code::name), "pd
 
 namespace {
 
-// Reads the next block of the input stream into ibuf.
-bool fill(void* ctx, naplps::Source& in) {
-  Unplasm& u = *static_cast<Unplasm*>(ctx);
-  if (u.ifp == nullptr) return false;
-  const std::size_t n = fread_unlocked(u.ibuf.data(), 1, u.ibuf.size(), u.ifp);
-  // A short read is the end, or a read error, which counts as the end too.
-  if (n < u.ibuf.size() && ferror_unlocked(u.ifp)) u.rderr = true;
-  in = {u.ibuf.data(), u.ibuf.data() + n};
-  return n != 0;
+// Hands the decoder the input's next block, which it then holds.
+bool fill(void* ctx, naplps::Source& src) {
+  cli::Input& in = *static_cast<cli::Input*>(ctx);
+  if (cli::fill(in) < 0) return false;
+  src = {in.ip - 1, in.iend};
+  in.ip = in.iend;
+  return true;
 }
 
 }  // namespace
 
 void setinput(Unplasm& u, std::string_view bytes) {
-  u.ifp = nullptr;
-  naplps::setinput(u.rd, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  u.rderr = false;
+  cli::set_input(u.in, bytes);
+  naplps::setinput(u.rd, {u.in.ip, u.in.iend});
+  u.in.ip = u.in.iend;
 }
 
 void setinput(Unplasm& u, std::FILE* fp) {
-  u.ifp = fp;
-  naplps::setinput(u.rd, {});
+  cli::set_input(u.in, fp);
+  // What an earlier "-" left of standard input is in hand already.
+  naplps::setinput(u.rd, {u.in.ip, u.in.iend});
+  u.in.ip = u.in.iend;
   u.rd.fill = fill;
-  u.rd.fill_ctx = &u;
-  u.rderr = false;
-  if (fp == stdin && !u.rest.empty()) {
-    // What an earlier "-" read ahead past its SDC comes first.
-    const auto* b = reinterpret_cast<const std::uint8_t*>(u.ibuf.data());
-    std::copy(u.rest.begin(), u.rest.end(), u.ibuf.begin());
-    u.rd.in = {b, b + u.rest.size()};
-    u.rest.clear();
-  }
+  u.rd.fill_ctx = &u.in;
 }
 
 void initgset(Unplasm& u) { naplps::restart(u.rd); }
@@ -125,8 +117,12 @@ void file(Unplasm& u) {
   Lister l{u};
   naplps::decode(u.rd, l);
   brkln(u);
-  // Standard input is read on by a later "-": keep what was read ahead past an SDC.
-  if (u.ifp == stdin && u.rd.rest.p != u.rd.rest.end) u.rest.assign(u.rd.rest.p, u.rd.rest.end);
+  if (u.rd.rest.p != u.rd.rest.end) {
+    // An SDC ended the input: a later "-" reads on after it.
+    u.in.ip = u.rd.rest.p;
+    u.in.iend = u.rd.rest.end;
+    cli::end_input(u.in);
+  }
 }
 
 }  // namespace unplasm

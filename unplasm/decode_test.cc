@@ -20,7 +20,7 @@ TEST(Input, ReadErrorEndsTheInput) {
   Unplasm u;
   setinput(u, f);
   EXPECT_EQ(-1, nc::peek(u.rd));
-  EXPECT_TRUE(u.rderr);
+  EXPECT_TRUE(u.in.rderr);
   std::fclose(f);
 }
 

@@ -1,58 +1,16 @@
 // Line formatter: words separated by commas, wrapped before column 80, and TYPE lines.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <bit>
 
 #include "unplasm/unplasm.h"
 
 namespace unplasm {
 
-namespace {
+void _nflush(Unplasm& u) { cli::flush(u, u.obuf.data(), u.olen); }
 
-// One block: one write(2) on the descriptor, which costs less than the unbuffered stream
-// around it; errors stay in werr, or in the stream, for the check at the end of the run.
-void output(Unplasm& u, const char* data, std::size_t n) {
-  if (u.ofd < 0) {
-    fwrite_unlocked(data, 1, n, u.ofp);
-    return;
-  }
-  while (n != 0 && !u.werr) {
-    const ssize_t w = ::write(u.ofd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      u.werr = true;
-      break;
-    }
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
+void _nspill(Unplasm& u) { cli::spill(u, u.obuf.data(), u.olen, obuf_size); }
 
-}  // namespace
-
-void _nflush(Unplasm& u) {
-  if (u.olen != 0) output(u, u.obuf.data(), u.olen);
-  u.olen = 0;
-}
-
-void _nspill(Unplasm& u) {
-  output(u, u.obuf.data(), obuf_size);
-  u.olen -= obuf_size;
-  std::copy_n(u.obuf.begin() + obuf_size, u.olen, u.obuf.begin());
-}
-
-void _nputs_long(Unplasm& u, std::string_view text) {
-  // Fill the block, write it, go on: every block but the last goes out whole.
-  while (!text.empty()) {
-    const std::size_t n = std::min(text.size(), obuf_size - u.olen);
-    std::copy_n(text.begin(), n, u.obuf.begin() + static_cast<std::ptrdiff_t>(u.olen));
-    u.olen += n;
-    text.remove_prefix(n);
-    if (u.olen == obuf_size) _nflush(u);
-  }
-}
+void _nputs_long(Unplasm& u, std::string_view text) { cli::put_long(u, u.obuf.data(), u.olen, obuf_size, text); }
 
 void puthex(Unplasm& u, int n) {
   // n is never negative here, but stay in range anyway.

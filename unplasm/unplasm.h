@@ -9,15 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli.h"
 #include "naplps/decoder.h"
 
 namespace unplasm {
 
-constexpr const char* version = "1.20";
 constexpr const char* prgname = "unplasm";
 constexpr int colmax = 80;       // line width for words
 constexpr std::size_t buf_size = 256;
-constexpr std::size_t ibuf_size = std::size_t{1} << 16;  // read-ahead of an input stream
 
 // The output goes out in whole blocks of this size. Only a measuring build changes it.
 #ifndef UNPLASM_OBUF_SIZE
@@ -26,10 +25,12 @@ constexpr std::size_t ibuf_size = std::size_t{1} << 16;  // read-ahead of an inp
 constexpr std::size_t obuf_size = UNPLASM_OBUF_SIZE;
 
 /// Exit statuses; the last error decides.
-enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
+using cli::Exit;
+using enum cli::Exit;
 
-/// The whole disassembler state. A fresh instance is a fresh run.
-struct Unplasm {
+/// The whole disassembler state. A fresh instance is a fresh run. The output (ofp, its
+/// descriptor ofd, werr) is the command line's.
+struct Unplasm : cli::Writer {
   naplps::Reader rd;  // the stream decoder: code-extension state and the input's bytes in hand
   std::span<const std::uint8_t> ops;  // data bytes of the PDI being listed
   std::size_t op_at = 0;              // the first of them not yet listed
@@ -47,20 +48,13 @@ struct Unplasm {
   int errcd = ok;                 // exit status so far
   std::string infile = "<stdin>";  // name of the current input, for the header and messages
 
-  std::FILE* ifp = stdin;  // current input stream; nullptr while reading from memory
-  bool rderr = false;   // this input failed to read; reported once it has been decoded
-  std::string rest;     // standard input read ahead past an SDC: where its next "-" goes on
+  cli::Input in;  // the current input's read-ahead; the decoder takes its blocks
 
-  std::FILE* ofp = stdout;  // the one output, unbuffered: obuf is its buffer
-  int ofd = -1;             // ofp's descriptor, which takes the blocks straight; -1: through ofp
-  bool werr = false;        // a block could not be written to ofd
   std::size_t olen = 0;     // bytes in obuf; less than obuf_size between writes
   // Output not yet written: one block, then buf_size bytes of room for a word that is
   // formatted in place where it goes and may run past the block.
   std::array<char, obuf_size + buf_size> obuf{};
   std::FILE* efp = stderr;  // messages
-
-  std::array<unsigned char, ibuf_size> ibuf{};  // bytes read ahead from ifp
 };
 
 /// Runs the command line; returns the exit status.
@@ -74,12 +68,8 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
 
 /// The ten usage lines on efp, with the factors in force.
 void usage(Unplasm& u);
-/// True for a usable scale factor; otherwise writes the number error for name.
-bool numchk(Unplasm& u, int value, const char* name);
 /// The four comment lines that open the listing of an input.
 void header(Unplasm& u);
-/// Decimal number as atoi reads it (blanks, sign, digits), saturating at the int limits.
-int optnum(const char* s);
 
 // Line formatter.
 

@@ -1,0 +1,199 @@
+// The command line the programs share: option letters and numbers, the scale factors, the
+// one output in whole blocks, the inputs in order with their read-ahead, the exit statuses.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+/// The version of the programs: the project's VERSION in the build.
+extern const char version[];
+
+/// Exit statuses of a run; the last error decides.
+enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
+
+// The command line.
+
+/// c with a to z taken as A to Z: option letters match in either case.
+constexpr int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+/// A letter of a program's own that sets one of its flags.
+struct Flag {
+  int letter;  // upper case
+  bool* flag;
+  bool value;  // what the letter sets the flag to
+};
+
+/// The options of a program, for scan. -o and -f are the layer's: -ofile or -o file names
+/// the output, and -fsN, -fcN and -faN set the scale factors.
+struct Options {
+  std::span<const Flag> flags;  // the program's own letters
+  std::string_view help;        // the letters that ask for the usage text, upper case
+  int* scale;                   // -fs: coordinates
+  int* cscale;                  // -fc: colour values
+  int* ascale;                  // -fa: colour-map addresses
+  std::FILE* efp;               // messages
+  std::function<void()> usage;  // writes the usage text, with the factors in force
+};
+
+/// What a command line names.
+struct Command {
+  std::vector<const char*> inputs;  // in order; "-" is standard input
+  const char* outname = nullptr;    // the last -o; nullptr without one, or when -o ends the line
+};
+
+/// The status of scan when the run goes on.
+constexpr int go = -1;
+
+/// Reads the command line into c, in order. Only the letter after "-" counts, in either case,
+/// but for -o and -f. Returns go, or the status that ends the run: ok after the usage text
+/// for a help letter; badopt after the usage text and "unknown option" for any other letter;
+/// bad after the number error of a scale factor, or after the usage text when no input is
+/// named.
+int scan(int argc, char** argv, const Options& o, Command& c);
+
+// Numbers. Inline: the assembler reads every operand with them.
+
+/// True for the blanks that atoi skips: space, \t, \n, \v, \f and \r, in any locale.
+constexpr bool isblank_(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+/// The value of a digit in base 2 to 16, or 16 when c is none.
+constexpr unsigned digit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return 16;
+}
+/// Takes the blanks and the one sign that may lead a number off s; true for a minus.
+inline bool take_sign(std::string_view& s) {
+  std::size_t i = 0;
+  while (i < s.size() && isblank_(s[i])) ++i;
+  const bool neg = i < s.size() && s[i] == '-';
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  s.remove_prefix(i);
+  return neg;
+}
+/// The leading digits of s in base (2 to 16), negated when neg, saturating at the int
+/// limits; 0 when there are none.
+inline int digits_value(std::string_view s, unsigned base, bool neg) {
+  static_assert(std::numeric_limits<int>::digits == 31, "saturates at the limits of a 32-bit int");
+  // The magnitude stops growing once it is past any int, so both signs saturate.
+  constexpr std::uint64_t cap = std::uint64_t{1} << 31;
+  std::uint64_t n = 0;
+  for (char c : s) {
+    const unsigned d = digit(c);
+    if (d >= base) break;
+    n = n * base + d;
+    if (n > cap) n = cap + 1;
+  }
+  if (neg) return n >= cap ? std::numeric_limits<int>::min() : -static_cast<int>(n);
+  return n >= cap ? std::numeric_limits<int>::max() : static_cast<int>(n);
+}
+/// The int as atoi reads it (blanks, one sign, decimal digits), saturating at the int limits.
+int decimal_value(std::string_view s);
+
+// Scale factors.
+
+/// True for a scale factor, a power of two from 4 to 8192; otherwise writes the number error
+/// for label ("-fs option") to efp.
+bool numchk(std::FILE* efp, int v, const char* label);
+
+// The output.
+
+/// Where the output goes: its blocks are written to the descriptor, or through the stream
+/// when there is none (a stream in memory).
+struct Writer {
+  std::FILE* ofp = stdout;  // the one output, unbuffered: the blocks are its buffer
+  int ofd = -1;             // ofp's descriptor, which takes the blocks straight; -1: through ofp
+  bool werr = false;        // a block could not be written to ofd
+};
+/// Writes n bytes: one write(2) to ofd, more only when the system takes less, nothing once one
+/// has failed (werr); through ofp when there is no descriptor, its errors left in the stream.
+void write_out(Writer& w, const char* data, std::size_t n);
+
+// The bytes go out of a buffer that the program keeps beside its other fields, where the
+// compiler sees that writing into it changes none of them: buf holds len bytes.
+
+/// Writes the bytes in buf and empties it.
+void flush(Writer& w, const char* buf, std::size_t& len);
+/// Writes the full block at the start of buf and moves what went past it to the front.
+void spill(Writer& w, char* buf, std::size_t& len, std::size_t block);
+/// Appends text of any length to buf, which holds a block: every block but the last goes out
+/// whole.
+void put_long(Writer& w, char* buf, std::size_t& len, std::size_t block, std::string_view text);
+
+/// True when path is a regular file that is also one of the inputs (same device and inode):
+/// opening it for writing would empty it before it is read. "-" among the inputs is the file
+/// behind standard input.
+bool is_input(const char* path, const std::vector<const char*>& inputs);
+/// Opens the output of a run: the file named, or standard output for nullptr. A file that is
+/// also an input, or that does not open, is refused with its message: false then. The stream
+/// buffers nothing afterwards; the blocks go to its descriptor.
+bool open_output(Writer& w, const char* name, const std::vector<const char*>& inputs, std::FILE* efp);
+/// The name of the output in messages.
+constexpr const char* shown(const char* name) { return name != nullptr ? name : "<stdout>"; }
+/// After the last block: flushes the stream and closes the file named, going back to
+/// standard output. False, after writing "Can't write outfile", when any write of the run
+/// failed.
+bool close_output(Writer& w, const char* name, std::FILE* efp);
+
+// The inputs.
+
+/// Size of the read-ahead of an input.
+constexpr std::size_t in_block = std::size_t{1} << 16;
+
+/// One input at a time, read ahead in blocks.
+struct Input {
+  std::FILE* ifp = stdin;               // current input; nullptr: only the bytes in hand
+  const unsigned char* ip = nullptr;    // next byte in hand: in ibuf, or of an input in memory
+  const unsigned char* iend = nullptr;  // end of the bytes in hand
+  bool ended = false;  // the input has given its end (EOF, error or end_input): read nothing more
+  bool rderr = false;  // the input failed to read; reported once it has been taken in
+  std::string rest;    // standard input read ahead past where an input of it ended
+  std::array<unsigned char, in_block> ibuf{};  // bytes read ahead from ifp
+};
+/// Points the input at a stream; for standard input, what an earlier input of it left in
+/// rest comes first.
+void set_input(Input& in, std::FILE* fp);
+/// Points the input at bytes in memory, with no stream behind them.
+void set_input(Input& in, std::string_view bytes);
+/// Refills the bytes in hand from ifp: the first of them, or -1 at the end or on a read error.
+int fill(Input& in);
+/// The next byte of the input 0..255, or -1 at its end or on a read error.
+inline int getbyte(Input& in) { return in.ip != in.iend ? *in.ip++ : fill(in); }
+/// Ends the input at the next byte in hand: nothing more is read from it. What standard
+/// input has read ahead is kept in rest, where a later "-" goes on.
+void end_input(Input& in);
+
+/// Takes each input in command-line order with take(stream, label), which returns true when
+/// the stream failed to read: "Can't read" follows what the input wrote itself. An input that
+/// does not open is "Not found"; either sets status to notfound and the run goes on. "-" is
+/// standard input, labelled <stdin> and never closed, so that a later "-" reads on.
+template <class Take>
+void each_input(const std::vector<const char*>& inputs, std::FILE* efp, int& status, Take take) {
+  for (const char* name : inputs) {
+    const bool std_in = name[0] == '-';
+    std::FILE* f = std_in ? stdin : std::fopen(name, "rb");
+    if (f == nullptr) {
+      std::fprintf(efp, "Not found \"%s\"\n", name);
+      status = notfound;
+      continue;
+    }
+    const char* label = std_in ? "<stdin>" : name;
+    if (take(f, label)) {
+      std::fprintf(efp, "Can't read \"%s\"\n", label);
+      status = notfound;
+    }
+    if (!std_in) std::fclose(f);
+  }
+}
+
+}  // namespace cli

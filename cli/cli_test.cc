@@ -1,0 +1,415 @@
+#include "cli/cli.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A stream in a temporary file, closed with it.
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+File temp() { return {std::tmpfile(), std::fclose}; }
+
+/// All that has been written to f so far.
+std::string text(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::getc(f)) != EOF;) s.push_back(static_cast<char>(c));
+  return s;  // reading to the end leaves f where the next write goes
+}
+
+/// A fresh directory for the files of one test, removed after it.
+struct TempDir {
+  std::string path = (fs::temp_directory_path() / "cli_test.XXXXXX").string();
+  TempDir() {
+    if (mkdtemp(path.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() { fs::remove_all(path); }
+};
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+/// Standard input read from a file for as long as it lives.
+struct StdinFrom {
+  int saved = dup(0);
+  explicit StdinFrom(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    dup2(fd, 0);
+    close(fd);
+    std::clearerr(stdin);
+  }
+  StdinFrom(const StdinFrom&) = delete;
+  StdinFrom& operator=(const StdinFrom&) = delete;
+  ~StdinFrom() {
+    dup2(saved, 0);
+    close(saved);
+    std::clearerr(stdin);
+  }
+};
+
+TEST(Scan, Upper) {
+  EXPECT_EQ('A', upper('a'));
+  EXPECT_EQ('Z', upper('z'));
+  EXPECT_EQ('S', upper('S'));
+  EXPECT_EQ('{', upper('{'));
+  EXPECT_EQ('`', upper('`'));
+  EXPECT_EQ(-31, upper(-31));  // a byte above 0x7F as a signed char
+}
+
+// A program with the flags -s (cleared by -a) and -b, help on -h and -?; its usage text
+// shows the coordinate factor in force.
+TEST(Scan, CommandLines) {
+  struct {
+    std::vector<const char*> args;
+    int status;
+    std::string err;
+    std::string after;  // the inputs, the output, the flags set and the factors
+  } const cases[] = {
+      // inputs in order; no input is the usage text
+      {{}, bad, "usage 256\n", "in: out: - 256,8,16"},
+      {{"a", "-", "b"}, go, "", "in: a - b out: - 256,8,16"},
+      {{"-s", "-b"}, bad, "usage 256\n", "in: out: s b 256,8,16"},
+      // only the letter after "-" counts, in either case; the last one wins
+      {{"-S", "-Bin", "x"}, go, "", "in: x out: s b 256,8,16"},
+      {{"-s", "x", "-a"}, go, "", "in: x out: - 256,8,16"},
+      // help, with the factors set before it
+      {{"-h"}, ok, "usage 256\n", "in: out: - 256,8,16"},
+      {{"x", "-HELP", "-q"}, ok, "usage 256\n", "in: x out: - 256,8,16"},
+      {{"-?x"}, ok, "usage 256\n", "in: out: - 256,8,16"},
+      {{"-fs512", "-?"}, ok, "usage 512\n", "in: out: - 512,8,16"},
+      // unknown options: the usage text first; the first failure ends the run
+      {{"-x"}, badopt, "usage 256\nunknown option 'x'\n", "in: out: - 256,8,16"},
+      {{"--"}, badopt, "usage 256\nunknown option '-'\n", "in: out: - 256,8,16"},
+      {{"-\xe1"}, badopt, "usage 256\nunknown option '\xe1'\n", "in: out: - 256,8,16"},
+      {{"-q", "-fs3"}, badopt, "usage 256\nunknown option 'q'\n", "in: out: - 256,8,16"},
+      {{"-fx4"}, badopt, "usage 256\nunknown option 'fx'\n", "in: out: - 256,8,16"},
+      {{"-FX"}, badopt, "usage 256\nunknown option 'fX'\n", "in: out: - 256,8,16"},
+      {{"-f"}, badopt, std::string("usage 256\nunknown option 'f\0'\n", 30), "in: out: - 256,8,16"},
+      // scale factors: attached, as atoi reads them, a power of two from 4 to 8192
+      {{"-fs 8", "-fc+16", "-fa32abc", "x"}, go, "", "in: x out: - 8,16,32"},
+      {{"-FS4", "-fC4", "-Fa8192", "x"}, go, "", "in: x out: - 4,4,8192"},
+      {{"-fs3", "-q"}, bad, "-fs option number error [3]\n", "in: out: - 3,8,16"},
+      {{"-fs", "512"}, bad, "-fs option number error [0]\n", "in: out: - 0,8,16"},
+      {{"-fc6"}, bad, "-fc option number error [6]\n", "in: out: - 256,6,16"},
+      {{"-fa16384"}, bad, "-fa option number error [16384]\n", "in: out: - 256,8,16384"},
+      {{"-fs99999999999"}, bad, "-fs option number error [2147483647]\n", "in: out: - 2147483647,8,16"},
+      {{"-fs-99999999999"}, bad, "-fs option number error [-2147483648]\n", "in: out: - -2147483648,8,16"},
+      // -o: attached, or the next argument as it stands; at the end, none
+      {{"-ofile", "x"}, go, "", "in: x out:file - 256,8,16"},
+      {{"-O-", "x"}, go, "", "in: x out:- - 256,8,16"},
+      {{"-o", "-b", "x"}, go, "", "in: x out:-b - 256,8,16"},
+      {{"-oa", "x", "-o"}, go, "", "in: x out: - 256,8,16"},
+      {{"-o", "x"}, bad, "usage 256\n", "in: out:x - 256,8,16"},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const char* a : c.args) trace += std::string(a) + " ";
+    SCOPED_TRACE(trace);
+    bool s = false, b = false;
+    int scale = 256, cscale = 8, ascale = 16;
+    const Flag flags[] = {{'S', &s, true}, {'A', &s, false}, {'B', &b, true}};
+    File e = temp();
+    const Options o{flags, "H?", &scale, &cscale, &ascale, e.get(),
+                    [&] { std::fprintf(e.get(), "usage %d\n", scale); }};
+    std::vector<char*> argv{const_cast<char*>("prog")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    Command cmd;
+    EXPECT_EQ(c.status, scan(static_cast<int>(argv.size()), argv.data(), o, cmd));
+    EXPECT_EQ(c.err, text(e.get()));
+    std::ostringstream after;
+    after << "in:";
+    for (const char* in : cmd.inputs) after << ' ' << in;
+    after << " out:" << (cmd.outname ? cmd.outname : "") << ' ' << (s ? "s" : "-") << (b ? " b" : "") << ' ' << scale
+          << ',' << cscale << ',' << ascale;
+    EXPECT_EQ(c.after, after.str());
+  }
+}
+
+TEST(Numbers, DecimalValue) {
+  struct {
+    std::string_view text;
+    int value;
+  } const cases[] = {
+      {"512", 512},          {" \t\n+16", 16},      {"-8", -8},
+      {"32abc", 32},         {"x8", 0},             {"", 0},
+      {"-", 0},              {"+-5", 0},            {"- 5", 0},
+      {"0x10", 0},           {"1 2", 1},            {"2147483647", INT_MAX},
+      {"2147483648", INT_MAX}, {"-2147483648", INT_MIN}, {"-2147483649", INT_MIN},
+      {"99999999999999999999999", INT_MAX}, {"-99999999999999999999999", INT_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value, decimal_value(c.text)) << c.text;
+}
+
+TEST(Numbers, SignAndDigits) {
+  struct {
+    std::string_view text;
+    bool neg;
+    std::string_view left;  // what take_sign leaves
+  } const signs[] = {
+      {"  -12", true, "12"}, {"+7", false, "7"}, {"\v\r9", false, "9"}, {"--1", true, "-1"}, {"", false, ""},
+  };
+  for (const auto& c : signs) {
+    std::string_view s = c.text;
+    EXPECT_EQ(c.neg, take_sign(s)) << c.text;
+    EXPECT_EQ(c.left, s) << c.text;
+  }
+  struct {
+    std::string_view digits;
+    unsigned base;
+    bool neg;
+    int value;
+  } const values[] = {
+      {"777", 8, false, 511},       {"789", 8, false, 7},        {"ff", 16, false, 255},
+      {"7FFFFFFF", 16, false, INT_MAX}, {"80000000", 16, true, INT_MIN}, {"80000000", 16, false, INT_MAX},
+      {"fffffffffff", 16, true, INT_MIN}, {"g", 16, false, 0},   {"101", 2, true, -5},
+  };
+  for (const auto& c : values) EXPECT_EQ(c.value, digits_value(c.digits, c.base, c.neg)) << c.digits;
+}
+
+TEST(Factors, Numchk) {
+  struct {
+    int v;
+    bool ok;
+  } const cases[] = {
+      {4, true},  {8, true},   {8192, true},   {2, false},       {1, false},     {0, false},
+      {6, false}, {-4, false}, {16384, false}, {INT32_MIN, false}, {1 << 30, false},
+  };
+  for (const auto& c : cases) {
+    File e = temp();
+    EXPECT_EQ(c.ok, numchk(e.get(), c.v, "-fs option")) << c.v;
+    EXPECT_EQ(c.ok ? "" : "-fs option number error [" + std::to_string(c.v) + "]\n", text(e.get()));
+  }
+}
+
+// What each write(2) on the other end of a packet socket carried, one size per write.
+std::vector<std::size_t> writes(int fd) {
+  std::vector<std::size_t> sizes;
+  std::array<char, 1 << 16> b;
+  for (ssize_t n; (n = recv(fd, b.data(), b.size(), MSG_DONTWAIT)) >= 0;) sizes.push_back(static_cast<std::size_t>(n));
+  return sizes;
+}
+
+TEST(Output, WholeBlocksOneWriteEach) {
+  int sv[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv));
+  Writer w;
+  w.ofd = sv[0];
+  std::array<char, 8 + 4> buf{};  // a block of 8, then room for 4
+  std::size_t len = 0;
+  put_long(w, buf.data(), len, 8, "abcdefghijklmnopqrst");  // 20 bytes: two blocks, four left
+  EXPECT_EQ((std::vector<std::size_t>{8, 8}), writes(sv[1]));
+  EXPECT_EQ("qrst", std::string_view(buf.data(), len));
+  // Past the block into the room, then spilled: the rest moves to the front.
+  for (char c : std::string_view("uvwxyz")) buf[len++] = c;
+  spill(w, buf.data(), len, 8);
+  EXPECT_EQ(std::vector<std::size_t>{8}, writes(sv[1]));
+  EXPECT_EQ("yz", std::string_view(buf.data(), len));
+  flush(w, buf.data(), len);
+  flush(w, buf.data(), len);  // nothing pending: no write
+  EXPECT_EQ(std::vector<std::size_t>{2}, writes(sv[1]));
+  EXPECT_EQ(0u, len);
+  EXPECT_FALSE(w.werr);
+  close(sv[0]);
+  close(sv[1]);
+}
+
+TEST(Output, ThroughTheStreamWithoutDescriptor) {
+  File m = temp();
+  Writer w;
+  w.ofp = m.get();
+  std::array<char, 4> buf{};
+  std::size_t len = 0;
+  put_long(w, buf.data(), len, buf.size(), "0123456789");
+  EXPECT_EQ("01234567", text(m.get()));
+  flush(w, buf.data(), len);
+  EXPECT_EQ("0123456789", text(m.get()));
+}
+
+TEST(Output, WriteErrorIsReportedAtTheEnd) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  File e = temp();
+  Writer w;
+  ASSERT_TRUE(open_output(w, "/dev/full", {}, e.get()));
+  EXPECT_GE(w.ofd, 0);
+  std::array<char, 4> buf{};
+  std::size_t len = 0;
+  put_long(w, buf.data(), len, buf.size(), "0123456789");
+  EXPECT_TRUE(w.werr);
+  flush(w, buf.data(), len);
+  EXPECT_EQ("", text(e.get()));
+  EXPECT_FALSE(close_output(w, "/dev/full", e.get()));
+  EXPECT_EQ("Can't write outfile \"/dev/full\"\n", text(e.get()));
+  EXPECT_EQ(stdout, w.ofp);
+  EXPECT_EQ(-1, w.ofd);
+}
+
+TEST(Output, StandardOutputIsNamedInTheMessage) {
+  File e = temp(), m = temp();
+  Writer w;
+  w.ofp = m.get();  // standing in for standard output, which is never closed
+  EXPECT_TRUE(close_output(w, nullptr, e.get()));
+  w.werr = true;
+  EXPECT_FALSE(close_output(w, nullptr, e.get()));
+  EXPECT_EQ("Can't write outfile \"<stdout>\"\n", text(e.get()));
+  EXPECT_EQ(m.get(), w.ofp);
+}
+
+TEST(Output, OutputThatIsAnInput) {
+  const TempDir t;
+  const std::string& d = t.path;
+  const std::string a = d + "/a", b = d + "/b", link = d + "/alias";
+  write_file(a, "A");
+  write_file(b, "B");
+  ASSERT_EQ(0, ::link(a.c_str(), link.c_str()));
+  struct {
+    std::string path;
+    std::vector<std::string> inputs;
+    bool is;
+  } const cases[] = {
+      {a, {a}, true},
+      {link, {b, a}, true},  // the same inode by another name
+      {a, {b}, false},
+      {d + "/none", {d + "/none"}, false},  // nothing to empty
+      {d, {d}, false},                      // a directory is no regular file
+      {"/dev/null", {"/dev/null"}, false},  // nor is a device
+      {a, {"-"}, true},                     // "-": the file behind standard input
+      {b, {"-"}, false},
+  };
+  StdinFrom in(a);
+  for (const auto& c : cases) {
+    std::vector<const char*> inputs;
+    for (const auto& s : c.inputs) inputs.push_back(s.c_str());
+    EXPECT_EQ(c.is, is_input(c.path.c_str(), inputs)) << c.path;
+  }
+
+  // Refused before it is opened: the input keeps its bytes.
+  File e = temp();
+  Writer w;
+  const std::vector<const char*> inputs{"x", a.c_str()};
+  EXPECT_FALSE(open_output(w, link.c_str(), inputs, e.get()));
+  EXPECT_FALSE(open_output(w, (d + "/no/dir").c_str(), inputs, e.get()));
+  EXPECT_EQ("Can't open outfile \"" + link + "\": it is also an input\nCan't open outfile \"" + d + "/no/dir\"\n",
+            text(e.get()));
+  EXPECT_EQ(stdout, w.ofp);
+  EXPECT_EQ(1u, fs::file_size(a));
+}
+
+TEST(Input, BlocksThenTheEnd) {
+  const TempDir t;
+  const std::string& d = t.path;
+  std::string bytes(in_block + 100, 'x');
+  bytes.back() = 'y';
+  write_file(d + "/f", bytes);
+  std::FILE* f = std::fopen((d + "/f").c_str(), "rb");
+  Input in;
+  set_input(in, f);
+  std::string got;
+  for (int c; (c = getbyte(in)) >= 0;) {
+    got.push_back(static_cast<char>(c));
+    if (got.size() == in_block) {
+      EXPECT_FALSE(in.ended);  // a whole block: there may be more
+    }
+  }
+  EXPECT_EQ(bytes, got);
+  EXPECT_TRUE(in.ended);
+  EXPECT_FALSE(in.rderr);
+  EXPECT_EQ(-1, getbyte(in));
+  std::fclose(f);
+
+  // A directory opens but does not read.
+  f = std::fopen(d.c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  set_input(in, f);
+  EXPECT_EQ(-1, getbyte(in));
+  EXPECT_TRUE(in.rderr);
+  std::fclose(f);
+
+  set_input(in, std::string_view("ab"));
+  EXPECT_FALSE(in.rderr);
+  EXPECT_EQ('a', getbyte(in));
+  EXPECT_EQ('b', getbyte(in));
+  EXPECT_EQ(-1, getbyte(in));
+  EXPECT_TRUE(in.ended);
+}
+
+TEST(Input, StandardInputGoesOnWhereAnInputOfItEnded) {
+  const TempDir t;
+  const std::string& d = t.path;
+  write_file(d + "/in", "AB.CD.E");
+  auto to_dot = [](Input& in) {
+    std::string s;
+    for (int c; (c = getbyte(in)) >= 0;) {
+      if (c == '.') {
+        end_input(in);
+        EXPECT_EQ(-1, getbyte(in));
+        break;
+      }
+      s.push_back(static_cast<char>(c));
+    }
+    return s;
+  };
+  StdinFrom redirect(d + "/in");
+  Input in;
+  set_input(in, stdin);
+  EXPECT_EQ("AB", to_dot(in));
+  EXPECT_EQ("CD.E", in.rest);
+  // Another stream between: its rest is not kept.
+  set_input(in, std::string_view("x.y"));
+  EXPECT_EQ("x", to_dot(in));
+  EXPECT_EQ("CD.E", in.rest);
+  set_input(in, stdin);
+  EXPECT_EQ("CD", to_dot(in));
+  set_input(in, stdin);
+  EXPECT_EQ("E", to_dot(in));
+  EXPECT_TRUE(in.rest.empty());
+  set_input(in, stdin);
+  EXPECT_EQ("", to_dot(in));
+}
+
+TEST(Input, EachInputInOrder) {
+  const TempDir t;
+  const std::string& d = t.path;
+  write_file(d + "/a", "A");
+  fs::create_directory(d + "/dir");
+  const std::string a = d + "/a", dir = d + "/dir", none = d + "/none";
+  const std::vector<const char*> inputs{a.c_str(), none.c_str(), "-", dir.c_str(), a.c_str()};
+  File e = temp();
+  int status = ok;
+  std::string seen;
+  Input in;
+  each_input(inputs, e.get(), status, [&](std::FILE* f, const char* label) {
+    seen += std::string(label) + ":";
+    if (f == stdin) return false;  // not read here
+    set_input(in, f);
+    while (getbyte(in) >= 0) seen += "read";
+    std::fprintf(e.get(), "%s taken\n", label);
+    seen += " ";
+    return in.rderr;
+  });
+  EXPECT_EQ(a + ":read " + "<stdin>:" + dir + ": " + a + ":read ", seen);
+  EXPECT_EQ(a + " taken\nNot found \"" + none + "\"\n" + dir + " taken\nCan't read \"" + dir + "\"\n" + a +
+                " taken\n",
+            text(e.get()));
+  EXPECT_EQ(notfound, status);
+}
+
+}  // namespace
+}  // namespace cli

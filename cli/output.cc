@@ -1,0 +1,96 @@
+// The one output of a run: opened once, written in blocks, closed with a check of every write.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "cli/cli.h"
+
+namespace cli {
+
+void write_out(Writer& w, const char* data, std::size_t n) {
+  // One write(2) a block costs less than the unbuffered stream around the descriptor; the
+  // errors wait in werr, or in the stream, for close_output.
+  if (w.ofd < 0) {
+    fwrite_unlocked(data, 1, n, w.ofp);
+    return;
+  }
+  while (n != 0 && !w.werr) {
+    const ssize_t r = ::write(w.ofd, data, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      w.werr = true;
+      break;
+    }
+    data += r;
+    n -= static_cast<std::size_t>(r);
+  }
+}
+
+void flush(Writer& w, const char* buf, std::size_t& len) {
+  if (len != 0) write_out(w, buf, len);
+  len = 0;
+}
+
+void spill(Writer& w, char* buf, std::size_t& len, std::size_t block) {
+  write_out(w, buf, block);
+  len -= block;
+  std::copy_n(buf + block, len, buf);
+}
+
+void put_long(Writer& w, char* buf, std::size_t& len, std::size_t block, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.size(), block - len);
+    std::copy_n(text.begin(), n, buf + len);
+    len += n;
+    text.remove_prefix(n);
+    if (len == block) flush(w, buf, len);
+  }
+}
+
+bool is_input(const char* path, const std::vector<const char*>& inputs) {
+  struct stat out;
+  // Only a regular file loses its contents when opened for writing: /dev/null or a pipe may
+  // be both.
+  if (stat(path, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+  for (const char* in : inputs) {
+    struct stat st;
+    const int r = in[0] == '-' ? fstat(fileno(stdin), &st) : stat(in, &st);
+    if (r == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) return true;
+  }
+  return false;
+}
+
+bool open_output(Writer& w, const char* name, const std::vector<const char*>& inputs, std::FILE* efp) {
+  if (name != nullptr) {
+    if (is_input(name, inputs)) {
+      std::fprintf(efp, "Can't open outfile \"%s\": it is also an input\n", name);
+      return false;
+    }
+    std::FILE* f = std::fopen(name, "wb");
+    if (f == nullptr) {
+      std::fprintf(efp, "Can't open outfile \"%s\"\n", name);
+      return false;
+    }
+    w.ofp = f;
+  }
+  // Nothing has been written to the stream yet, as setvbuf requires.
+  std::setvbuf(w.ofp, nullptr, _IONBF, 0);
+  w.ofd = fileno(w.ofp);
+  return true;
+}
+
+bool close_output(Writer& w, const char* name, std::FILE* efp) {
+  // A failed write, anywhere in the run, is found here.
+  bool failed = std::fflush(w.ofp) != 0 || std::ferror(w.ofp) != 0 || w.werr;
+  if (name != nullptr) {
+    failed = std::fclose(w.ofp) != 0 || failed;
+    w.ofp = stdout;
+  }
+  w.ofd = -1;
+  if (failed) std::fprintf(efp, "Can't write outfile \"%s\"\n", shown(name));
+  return !failed;
+}
+
+}  // namespace cli
