@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "naplps/decoder.h"
 
@@ -28,11 +29,20 @@ constexpr std::size_t obuf_size = UNPLASM_OBUF_SIZE;
 /// Exit statuses; the last error decides.
 enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
 
+/// An operand that a PDI decoder read, for a caller that asks (Unplasm::operands).
+struct Read {
+  naplps::Operand kind;
+  std::size_t at;     // its first byte in ops
+  std::size_t len;    // the bytes there were
+  std::size_t whole;  // the bytes it has when whole
+};
+
 /// The whole disassembler state. A fresh instance is a fresh run.
 struct Unplasm {
   naplps::Reader rd;  // the stream decoder: code-extension state and the input's bytes in hand
   std::span<const std::uint8_t> ops;  // data bytes of the PDI being listed
   std::size_t op_at = 0;              // the first of them not yet listed
+  std::vector<Read>* operands = nullptr;  // when set, every operand the decoders read is added
   int lineset = 0;  // what the current line holds: 0 an item, type_line TYPE text, else a set's bytes
   int col = 0;      // characters on the current output line; 0 = empty
 
