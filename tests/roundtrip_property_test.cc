@@ -49,13 +49,7 @@ std::vector<fs::path> files(const fs::path& dir) {
 // The options as the fuzz target reads them from the leading bytes.
 roundtrip::Result run(std::string_view input) {
   const fuzz::Picked p = fuzz::pick(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-  roundtrip::Options o;
-  o.binmode = (p.flags & 1u) != 0;
-  o.vflag = (p.flags & 2u) != 0;
-  o.scale = p.scale;
-  o.cscale = p.cscale;
-  o.ascale = p.ascale;
-  return roundtrip::check(p.rest, o);
+  return roundtrip::check(p.rest, roundtrip::options(p));
 }
 
 TEST(Property, Examples) {
