@@ -37,6 +37,9 @@ char* ptoa(char* buf, std::int32_t v, int factor);
 /// primitive under ptoa, for words formatted in place in an output block.
 char* _ptoa(char* buf, std::int32_t v, int factor);
 
+/// The operands of PDI data: a coordinate pair, a colour triple, a colour-map address.
+enum class Operand : std::uint8_t { pair, triple, address };
+
 // Writers: data byte k (0 = first) of an operand, 0x40..0x7F, without the GR bit.
 // Positions that fall below bit 0 of the value carry 0.
 

@@ -201,8 +201,11 @@ void conv(Plasm& p) {
     if (k == sym_key) {
       if (const Cmd* c = lookup(p.buff)) {
         last = c->code;
+        const std::uint64_t begin = p.nout;
+        const int line = p.line;
         // The handler leaves the next token in buff and hands back its kind.
         k = c->fn(p, c->code);
+        if (p.dispatched != nullptr) p.dispatched->push_back({c, line, begin, p.nout, p.cx});
         continue;
       }
       p.err = bad;

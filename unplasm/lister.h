@@ -108,18 +108,21 @@ struct Lister {
     // Without its final the sequence waits for a byte: the next one read back would do.
     u.cut = seq.empty() || seq.back() < 0x30 || seq.back() > 0x7E;
   }
-  void pdi(naplps::Reader&, int op, std::span<const std::uint8_t> data) {
+  void pdi(naplps::Reader& r, int op, std::span<const std::uint8_t> data) {
+    const std::size_t n = instruction(op, data);
+    // What the decoder did not take goes on as stray data, on a line of its own.
+    if (n < data.size()) stray(r, data.subspan(n));
+  }
+  // The opcode's decoder on its data; returns how many data bytes it listed. Apart, for a
+  // consumer that counts the rest, listed by stray(), as an item of its own.
+  std::size_t instruction(int op, std::span<const std::uint8_t> data) {
     item(u);
     u.cut = false;
     u.ops = data;
     u.op_at = 0;
     pditbl[static_cast<std::size_t>(op - 0x20)].fn(u, op);
-    // What the decoder did not take goes on as stray data, on a line of its own.
-    if (u.op_at < data.size()) {
-      item(u);
-      ::unplasm::stray(u, data.subspan(u.op_at));
-    }
     u.ops = {};
+    return u.op_at;
   }
   void stray(naplps::Reader&, std::span<const std::uint8_t> data) {
     item(u);

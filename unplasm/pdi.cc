@@ -36,9 +36,11 @@ struct Word {
 static_assert(3 * naplps::ptoa_size + 4 < buf_size);
 
 // Up to n data bytes of one operand, listed; returns how many there were.
-std::span<const std::uint8_t> operand(Unplasm& u, int n) {
-  const auto len = std::min(static_cast<std::size_t>(std::clamp(n, 1, 8)), u.ops.size() - u.op_at);
+std::span<const std::uint8_t> operand(Unplasm& u, naplps::Operand kind, int n) {
+  const auto whole = static_cast<std::size_t>(std::clamp(n, 1, 8));
+  const auto len = std::min(whole, u.ops.size() - u.op_at);
   const std::span<const std::uint8_t> bytes = u.ops.subspan(u.op_at, len);
+  if (u.operands != nullptr) u.operands->push_back({kind, u.op_at, len, whole});
   u.op_at += len;
   return bytes;
 }
@@ -60,7 +62,7 @@ void fields(Unplasm& u, const std::array<int, N>& f) {
 
 int getnum(Unplasm& u) {
   if (!isdata(u)) return 0;
-  const naplps::Pair v = naplps::unpack_pair(operand(u, u.rd.cx.mvl + 1));
+  const naplps::Pair v = naplps::unpack_pair(operand(u, naplps::Operand::pair, u.rd.cx.mvl + 1));
   Word w(u);
   w << '(';
   w.num(v.x, u.scale) << ',';
@@ -71,7 +73,7 @@ int getnum(Unplasm& u) {
 
 int getcol(Unplasm& u) {
   if (!isdata(u)) return 0;
-  const auto c = naplps::unpack_triple(operand(u, u.rd.cx.mvl + 1));
+  const auto c = naplps::unpack_triple(operand(u, naplps::Operand::triple, u.rd.cx.mvl + 1));
   Word w(u);
   w << '(';
   w.num(c[0], u.cscale) << ',';
@@ -83,7 +85,7 @@ int getcol(Unplasm& u) {
 
 int getadr(Unplasm& u) {
   if (!isdata(u)) return 0;
-  const std::int32_t a = naplps::unpack_addr(operand(u, u.rd.cx.svl + 1));
+  const std::int32_t a = naplps::unpack_addr(operand(u, naplps::Operand::address, u.rd.cx.svl + 1));
   Word w(u);
   w.num(a, u.ascale);
   w.put();

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli.h"
 #include "naplps/decoder.h"
@@ -28,12 +29,21 @@ constexpr std::size_t obuf_size = UNPLASM_OBUF_SIZE;
 using cli::Exit;
 using enum cli::Exit;
 
+/// An operand that a PDI decoder read, for a caller that asks (Unplasm::operands).
+struct Read {
+  naplps::Operand kind;
+  std::size_t at;     // its first byte in ops
+  std::size_t len;    // the bytes there were
+  std::size_t whole;  // the bytes it has when whole
+};
+
 /// The whole disassembler state. A fresh instance is a fresh run. The output (ofp, its
 /// descriptor ofd, werr) is the command line's.
 struct Unplasm : cli::Writer {
   naplps::Reader rd;  // the stream decoder: code-extension state and the input's bytes in hand
   std::span<const std::uint8_t> ops;  // data bytes of the PDI being listed
   std::size_t op_at = 0;              // the first of them not yet listed
+  std::vector<Read>* operands = nullptr;  // when set, every operand the decoders read is added
   int lineset = 0;  // what the current line holds: 0 an item, type_line TYPE text, else a set's bytes
   int col = 0;      // characters on the current output line; 0 = empty
   bool cut = false;  // the last item was an escape sequence or definition cut short by the next byte
