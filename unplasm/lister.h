@@ -155,10 +155,10 @@ struct Lister {
     void chars(int set, std::span<const std::uint8_t> bytes) {
       if (!naplps::is_text_set(set)) {
         // Raw bytes of another set: rare here, through the usual path.
-        Unplasm& u = l->u;
-        u.olen = olen, u.col = col, u.lineset = lineset;
-        l->chars(u.rd, set, bytes);
-        olen = u.olen, col = u.col, lineset = u.lineset;
+        Unplasm& un = l->u;
+        un.olen = olen, un.col = col, un.lineset = lineset;
+        l->chars(un.rd, set, bytes);
+        olen = un.olen, col = un.col, lineset = un.lineset;
         return;
       }
       if (lineset != type_line && col != 0) {
