@@ -28,7 +28,8 @@ echo "== build $build"
 cmake --build "$build" >/dev/null || fail "cmake --build $build failed"
 
 # The files a complete installation holds, as paths below the prefix. Manual pages may be
-# compressed or not; the documentation is README.md, language.md and the example sources.
+# compressed or not; the documentation is README.md, language.md, the copyright file and the
+# example sources.
 check_list() { # label, file with one path per line
   local label=$1 list=$2 path ok=1
   while read -r path; do
@@ -36,14 +37,14 @@ check_list() { # label, file with one path per line
       bin/plasm | bin/unplasm) ;;
       share/man/man1/plasm.1 | share/man/man1/plasm.1.gz) ;;
       share/man/man1/unplasm.1 | share/man/man1/unplasm.1.gz) ;;
-      share/doc/plasm/README.md | share/doc/plasm/language.md) ;;
+      share/doc/plasm/README.md | share/doc/plasm/language.md | share/doc/plasm/copyright) ;;
       share/doc/plasm/examples/*.src) ;;
       share/bash-completion/completions/plasm | share/bash-completion/completions/unplasm) ;;
       *) echo "$label: unexpected file $path" >&2; ok=0 ;;
     esac
   done <"$list"
   for path in bin/plasm bin/unplasm share/man/man1/plasm.1 share/man/man1/unplasm.1 \
-              share/doc/plasm/README.md share/doc/plasm/language.md \
+              share/doc/plasm/README.md share/doc/plasm/language.md share/doc/plasm/copyright \
               share/bash-completion/completions/plasm share/bash-completion/completions/unplasm; do
     grep -qxE "$path(\.gz)?" "$list" || { echo "$label: missing $path" >&2; ok=0; }
   done
@@ -91,6 +92,14 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 (cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) >"$tmp/install.list"
 check_list install "$tmp/install.list"
 run_programs install "$prefix/bin"
+
+# Every relative link of the installed README names a file or folder that was installed.
+doc=$prefix/share/doc/plasm
+links=$(grep -oE '\]\([^)#:]+\)' "$doc/README.md" | sed 's/^](//; s/)$//' || true)
+for link in $links; do
+  [[ -e $doc/$link ]] || fail "install: README links to $link, which is not installed"
+done
+echo "install: README's $(wc -w <<<"$links") links point at installed files"
 
 # The installed manual pages render without a single groff warning.
 if command -v groff >/dev/null; then

@@ -49,18 +49,24 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 /// Standard input read from a file for as long as it lives.
 struct StdinFrom {
-  int saved = dup(0);
+  int saved = dup(0);  // -1 when the test runs with standard input closed
   explicit StdinFrom(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY);
-    dup2(fd, 0);
-    close(fd);
+    if (fd > 0) {
+      dup2(fd, 0);
+      close(fd);
+    }
     std::clearerr(stdin);
   }
   StdinFrom(const StdinFrom&) = delete;
   StdinFrom& operator=(const StdinFrom&) = delete;
   ~StdinFrom() {
-    dup2(saved, 0);
-    close(saved);
+    if (saved >= 0) {
+      dup2(saved, 0);
+      close(saved);
+    } else {
+      close(0);
+    }
     std::clearerr(stdin);
   }
 };

@@ -44,3 +44,6 @@ if(NAPLPS_BASH)
            COMMAND ${NAPLPS_BASH} ${CMAKE_CURRENT_LIST_DIR}/check-completion.sh
                    ${PROJECT_SOURCE_DIR}/completion)
 endif()
+
+# The folders include one another only downwards.
+add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)

@@ -31,8 +31,17 @@ endforeach()
 add_custom_target(manpages ALL DEPENDS ${naplps_man_installed})
 install(FILES ${naplps_man_installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# share/doc/plasm: the introduction, the language reference and the example sources.
-install(FILES README.md docs/language.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# share/doc/plasm: the introduction, the language reference, the example sources and the
+# licence. The README goes with its links pointing at the files as installed.
+set(naplps_docs ${PROJECT_BINARY_DIR}/doc)
+add_custom_command(OUTPUT ${naplps_docs}/README.md ${naplps_docs}/copyright
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${naplps_docs}
+  COMMAND ${CMAKE_COMMAND} -DSRC=${PROJECT_SOURCE_DIR} -DOUT=${naplps_docs} -P ${CMAKE_CURRENT_LIST_DIR}/InstalledDocs.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/InstalledDocs.cmake
+  COMMENT "Documents as installed"
+  VERBATIM)
+add_custom_target(installed_docs ALL DEPENDS ${naplps_docs}/README.md ${naplps_docs}/copyright)
+install(FILES ${naplps_docs}/README.md docs/language.md ${naplps_docs}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB naplps_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.src)
 if(naplps_examples)
   install(FILES ${naplps_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -4,7 +4,9 @@
 // the disassembler read for the command's item (with the shifts and designations it passed
 // over silently before it) against the bytes that the assembler wrote for that command. Each
 // unit must be equal, or differ in exactly the way one of the known differences below says.
-// Nothing else is forgiven.
+// Nothing else is forgiven. The items are those that the shared decoder hands to unplasm's
+// lister, the commands those that plasm's dispatcher records, and the operands of an item
+// those that unplasm's decoders read: the judge keeps no reading or writing of its own.
 //
 // Known differences that survive the first pass, and why each filter is needed:
 //
@@ -47,31 +49,41 @@
 //                TYPE text, and such katakana as raw bytes of a set given by number whose
 //                final is 0x49. From the unit that reaches the first of them on, nothing is
 //                compared.
+// raw-shift      After an escape sequence or definition that the next byte cut short, the
+//                disassembler lists that byte as itself when it is a shift or designation it
+//                would hide: a locking shift or a designation as a raw ESC line. plasm writes
+//                raw bytes without recording what they do, so before the next byte that needs
+//                that set it may write the same shift or designation again. Such a unit's
+//                silent bytes may hold shifts and designations more than the first's, ahead
+//                of the same bytes.
 //
 // Open case, not a known difference (skipped here, named in the verdict):
 //
 // escape-glue    A raw escape sequence that the disassembler wrote unfinished (ESC alone, or
 //                without its final byte), or a definition without its identifier, because a
-//                shift or designation it does not show came next. plasm writes it back raw
-//                and needs no shift there, so the next byte it writes continues it: it may
-//                become a designation or a shift, which the next listing hides, a C1 function
-//                or an identifier that takes the first byte of a kanji, or a REPEAT without
-//                count, which plasm drops. Examples: 1b 24 29 0f 41 (the A completes a
-//                designation), 1b 0f 46 (REPEAT), and a kanji after DEFDRCS.
+//                byte it does not show came next, and that byte was a single shift, which
+//                the language cannot write. plasm writes the sequence back raw and needs no
+//                shift there, so the next byte it writes may continue it. (A hidden SI, SO,
+//                locking shift or designation is listed as itself after such a sequence, so
+//                1b 24 29 0f 41, 1b 0f 46 and a kanji after DEFDRCS come back the same.)
 #include "fuzz/roundtrip.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "naplps/codes.h"
 #include "naplps/codeext.h"
+#include "naplps/decoder.h"
 #include "naplps/kanji.h"
 #include "naplps/operand.h"
 #include "plasm/plasm.h"
+#include "unplasm/lister.h"
 #include "unplasm/unplasm.h"
 
 namespace roundtrip {
@@ -106,18 +118,26 @@ struct Mem {
   }
 };
 
+constexpr int code7(char b) { return static_cast<unsigned char>(b) & 0x7F; }
+
+using Bytes = std::span<const std::uint8_t>;
+
 // ---------------------------------------------------------------------------------------------
-// Disassembly, item by item.
+// Disassembly, item by item, through the decoder and the lister of unplasm.
 
 struct Item {
   std::size_t begin = 0, end = 0;  // its bytes in the input
   std::string text;                // its lines, each with its line end; empty when silent
-  naplps::CodeExt cx{};            // decoder state when it began
+  naplps::CodeExt cx{};            // decoder state after it: the lengths its operands had
+  int op = -1;                     // PDI opcode of an instruction, else -1
+  int c0 = -1;                     // byte of a C0 control, else -1
+  std::size_t operand = 0, operands = 0;  // its operands, from Listing::operands[operand]
 };
 
 struct Listing {
   std::string text;  // the whole listing, header included
   std::vector<Item> items;
+  std::vector<unplasm::Read> operands;  // of every instruction, in order
   std::size_t read = 0;  // bytes that belong to items: all, or up to a 0x1A that ended it
 };
 
@@ -129,96 +149,102 @@ void set(unplasm::Unplasm& u, const Options& o) {
   u.ascale = o.ascale;
 }
 
-// The decode loop of unplasm, run one item at a time so that each item's bytes are known. The
-// text run and the raw-set run are private to the decoder; these are the same steps, and the
-// listing they give is checked against the real one.
-void textrun(unplasm::Unplasm& u) {
-  while (naplps::is_text_set(u.chtype)) {
-    if (u.chtype == naplps::set_primary || u.chcode == 0x20) {
-      unplasm::puttype(u, u.chcode);
-    } else if (!naplps::is_kanji_set(u.chtype)) {
-      unplasm::puttype(u, naplps::katakana_byte(u.chcode));
-    } else {
-      const int first = u.chcode;
-      unplasm::ngetch(u);
-      if (!naplps::is_kanji_set(u.chtype)) return;
-      const unsigned sj = naplps::jistoms(static_cast<unsigned>(first * 256 + u.chcode));
-      unplasm::puttype(u, static_cast<int>(sj >> 8));
-      unplasm::_nputc(u, static_cast<int>(sj & 0xFF));
-      ++u.col;
-    }
-    unplasm::ngetch(u);
+// The decoder's consumer: unplasm's lister, with the bytes that each item took and the lines
+// that the listing gained for it. Text, and the raw bytes of one set, come in parts that the
+// listing goes on with on the same line; they are one item, as long as the run lasts.
+struct Recorder {
+  unplasm::Unplasm& u;
+  Mem& out;
+  Listing& l;
+  unplasm::Lister list{u};
+  std::size_t at = 0;  // where the lines of the last item begin in out
+  int run = 0;         // what the last item goes on with: type_line text, a set's raw bytes, 0
+
+  // The last item is complete: its line ends.
+  void finish() {
+    if (l.items.empty()) return;
+    unplasm::brkln(u);
+    unplasm::_nflush(u);
+    const std::size_t now = out.pos();
+    Item& it = l.items.back();
+    it.text.assign(out.data + at, now - at);
+    it.operands = l.operands.size() - it.operand;
+    at = now;
   }
-}
-
-void rawset(unplasm::Unplasm& u) {
-  unplasm::gsetrem(u);
-  if (u.chtype == naplps::set_pdi) {
-    do {
-      unplasm::puthex(u, u.chcode);
-      unplasm::ngetch(u);
-    } while (unplasm::isdata(u));
-    return;
+  Item& start(int continues = 0) {
+    finish();
+    Item it;
+    it.begin = l.items.empty() ? 0 : l.items.back().end;
+    it.operand = l.operands.size();
+    run = continues;
+    return l.items.emplace_back(std::move(it));
   }
-  const int s = u.chtype;
-  do {
-    unplasm::puthex(u, u.chcode);
-    unplasm::ngetch(u);
-  } while (u.chtype == s);
-}
-
-void item(unplasm::Unplasm& u) {
-  const auto code = static_cast<std::size_t>(u.chcode);
-  if (u.chtype == 0) {
-    unplasm::c0tbl[code].fn(u, u.chcode);
-  } else if (u.chtype == 1) {
-    unplasm::c1tbl[code].fn(u, u.chcode);
-  } else if (u.chtype == naplps::set_pdi && u.chcode <= 0x3F) {
-    const int op = u.chcode;
-    unplasm::ngetch(u);
-    unplasm::pditbl[static_cast<std::size_t>(op - 0x20)].fn(u, op);
-  } else if (naplps::is_text_set(u.chtype)) {
-    textrun(u);
-  } else {
-    rawset(u);
+  void took(const naplps::Reader& r) {
+    l.items.back().end = static_cast<std::size_t>(r.taken);
+    l.items.back().cx = r.cx;
   }
-}
 
-// Bytes of an in-memory input that the decoder has taken, the current byte included.
-std::size_t taken(const unplasm::Unplasm& u, std::string_view bytes) {
-  return bytes.size() - static_cast<std::size_t>(u.iend - u.ip);
-}
+  // An item that the lister writes in one call.
+  template <auto listed, class... A>
+  void one(naplps::Reader& r, const A&... a) {
+    start();
+    (list.*listed)(r, a...);
+    took(r);
+  }
+  void c0(naplps::Reader& r, int b) {
+    one<&unplasm::Lister::c0>(r, b);
+    l.items.back().c0 = b;
+  }
+  void c1(naplps::Reader& r, int k) { one<&unplasm::Lister::c1>(r, k); }
+  void shift(naplps::Reader& r, const naplps::ShiftRule& s) { one<&unplasm::Lister::shift>(r, s); }
+  void designate(naplps::Reader& r, Bytes seq) { one<&unplasm::Lister::designate>(r, seq); }
+  void escape(naplps::Reader& r, Bytes seq) { one<&unplasm::Lister::escape>(r, seq); }
+  void stray(naplps::Reader& r, Bytes data) { one<&unplasm::Lister::stray>(r, data); }
+  void pdi(naplps::Reader& r, int op, Bytes data) {
+    Item& it = start();
+    it.op = op;
+    const std::size_t n = list.instruction(op, data);
+    took(r);
+    if (n == data.size()) return;
+    // What the decoder left is stray data, an item of its own.
+    it.end = it.begin + 1 + n;
+    stray(r, data.subspan(n));
+  }
+  void chars(naplps::Reader& r, int set, Bytes bytes) {
+    const int kind = naplps::is_text_set(set) ? unplasm::type_line : set;
+    if (run != kind) start(kind);
+    list.chars(r, set, bytes);
+    took(r);
+  }
+  void dropped(naplps::Reader& r) {
+    // The lone first byte ends the text it came in.
+    if (run != unplasm::type_line) start();
+    run = 0;
+    list.dropped(r);
+    took(r);
+  }
+  void macro(naplps::Reader& r, int code) { list.macro(r, code); }
+};
 
-// Fills l.text and l.items; returns what went wrong, or nothing.
-std::optional<std::string> decode(std::string_view bytes, const Options& o, Listing& l) {
+// Fills l; returns what went wrong, or nothing.
+std::optional<std::string> disassemble(std::string_view bytes, const Options& o, Listing& l) {
   Mem out;
   unplasm::Unplasm u;
   set(u, o);
   u.ofp = out.fp;
+  u.operands = &l.operands;
   unplasm::setinput(u, bytes);
-  auto written = [&] {
-    unplasm::_nflush(u);
-    return out.pos();
-  };
   unplasm::header(u);
   unplasm::initgset(u);
-  unplasm::ngetch(u);
-  std::size_t at = written();
-  while (u.ch != -1) {
-    Item it;
-    it.begin = taken(u, bytes) - 1;  // the current byte
-    it.cx = u.cx;
-    item(u);
-    unplasm::brkln(u);
-    const std::size_t now = written();
-    it.text.assign(out.data + at, now - at);
-    at = now;
-    l.items.push_back(std::move(it));
-  }
+  u.rd.sdc_ends = !u.binmode;
+  unplasm::_nflush(u);
+  Recorder rec{u, out, l};
+  rec.at = out.pos();
+  naplps::decode(u.rd, rec);
+  rec.finish();
   // Without -b the first 0x1A ends the input and belongs to no item.
   l.read = o.binmode ? bytes.size() : std::min(bytes.find(static_cast<char>(naplps::sdc_code)), bytes.size());
-  for (std::size_t i = 0; i < l.items.size(); ++i)
-    l.items[i].end = i + 1 < l.items.size() ? l.items[i + 1].begin : l.read;
+  if (!l.items.empty()) l.items.back().end = std::min(l.items.back().end, l.read);
   l.text = out.text();
 
   unplasm::Unplasm v;
@@ -228,76 +254,27 @@ std::optional<std::string> decode(std::string_view bytes, const Options& o, List
 }
 
 // ---------------------------------------------------------------------------------------------
-// Assembly, command by command.
-
-struct Command {
-  std::size_t begin = 0, end = 0;  // its bytes in the output
-  int line = 0;                    // source line of its keyword
-  const plasm::Cmd* row = nullptr;
-  naplps::CodeExt cx{};  // the assembler's state after it
-};
+// Assembly, command by command, as plasm's dispatcher records it.
 
 struct Assembly {
   std::string bytes;
-  std::vector<Command> cmds;
+  std::vector<plasm::Dispatched> cmds;
   bool full = false;  // reached the output bound
 };
 
-void set(plasm::Plasm& p, const Options& o) {
+std::optional<std::string> assemble(std::string_view source, const Options& o, Assembly& a) {
+  Mem err;
+  plasm::Plasm p;
   p.env8bit = false;  // -7
   p.scale = o.scale;
   p.cscale = o.cscale;
   p.ascale = o.ascale;
   p.outmax = outmax;
-}
-
-// The dispatcher of plasm, recording where each command's bytes go; the bytes are checked
-// against the real one.
-std::optional<std::string> assemble(std::string_view source, const Options& o, Assembly& a) {
-  std::string copy(source);
-  char none = 0;
-  std::FILE* in = fmemopen(copy.empty() ? &none : copy.data(), copy.size(), "rb");
-  if (!in) throw std::bad_alloc();
-  Mem out, err;
-  plasm::Plasm p;
-  set(p, o);
-  p.ifp = in;
-  p.ofp = out.fp;
   p.efp = err.fp;
-
-  p.line = 1;
-  int last = 0;
-  int k = plasm::getsym(p);
-  while (k != plasm::sym_end) {
-    if (k == plasm::sym_key) {
-      if (const plasm::Cmd* c = plasm::lookup(p.buff)) {
-        last = c->code;
-        Command cmd;
-        cmd.begin = p.nout;
-        cmd.line = p.line;
-        cmd.row = c;
-        k = c->fn(p, c->code);
-        cmd.end = p.nout;
-        cmd.cx = p.cx;
-        a.cmds.push_back(cmd);
-        continue;
-      }
-      p.err = plasm::bad;
-      std::fprintf(p.efp, "%s(%d): Unknown \"%s\"\n", p.file, p.line, p.buff.c_str());
-    }
-    k = plasm::getsym(p);
-  }
-  if (last != naplps::si_code) plasm::_si(p);
-  plasm::_nflush(p);
-  std::fclose(in);
-  a.bytes = out.text();
+  p.dispatched = &a.cmds;
+  a.bytes = plasm::assemble(p, source);
   a.full = plasm::full(p);
-
-  const std::string messages = err.text();
-  if (!messages.empty()) return "plasm: " + messages;
-  plasm::Plasm q;
-  set(q, o);
-  if (plasm::assemble(q, source) != a.bytes) return "the command-by-command assembly differs from plasm's";
+  if (std::string messages = err.text(); !messages.empty()) return "plasm: " + messages;
   return std::nullopt;
 }
 
@@ -320,10 +297,9 @@ std::vector<std::string_view> lines(std::string_view text) {
 }
 
 struct Unit {
-  std::size_t begin = 0, item = 0, end = 0;  // first byte (silent items included), own item, end
-  std::string_view text;                     // lines of its own item
-  naplps::CodeExt cx{};                      // decoder state at its own item
-  int line = 0;                              // listing line of its own item
+  std::size_t begin = 0;       // first byte, silent items included
+  const Item* own = nullptr;   // its own item
+  int line = 0;                // listing line of its own item
   int nlines = 0;
   std::size_t first = 0, count = 0;  // its keyword lines, counted over the listing
 };
@@ -344,101 +320,74 @@ Units units(const Listing& l) {
     if (kw == 0) {
       if (pending == npos) pending = it.begin;
     } else {
-      Unit u;
-      u.begin = pending == npos ? it.begin : pending;
-      u.item = it.begin;
-      u.end = it.end;
-      u.text = it.text;
-      u.cx = it.cx;
-      u.line = line;
-      u.nlines = static_cast<int>(ls.size());
-      u.first = us.commands;
-      u.count = kw;
+      us.list.push_back({pending == npos ? it.begin : pending, &it, line, static_cast<int>(ls.size()),
+                         us.commands, kw});
       us.commands += kw;
-      us.list.push_back(u);
       pending = npos;
     }
     line += static_cast<int>(ls.size());
   }
-  us.tail = pending == npos ? (us.list.empty() ? 0 : us.list.back().end) : pending;
+  us.tail = pending == npos ? (us.list.empty() ? 0 : us.list.back().own->end) : pending;
   return us;
 }
 
 // ---------------------------------------------------------------------------------------------
-// The filters' tests.
+// Operands as the assembler writes what the disassembler read: through the shared readers and
+// writers, at the lengths the decoders used.
 
-// The PDI opcode an item's text names, or -1.
-int opcode_of(std::string_view text) {
-  const std::string_view word = text.substr(0, std::min(text.find(','), text.find('\n')));
-  for (std::size_t i = 0; i < naplps::pdinames.size(); ++i)
-    if (naplps::pdinames[i] == word) return static_cast<int>(0x20 + i);
-  return -1;
+std::array<std::int32_t, 3> values(naplps::Operand kind, Bytes bytes) {
+  switch (kind) {
+    case naplps::Operand::pair: {
+      const naplps::Pair p = naplps::unpack_pair(bytes);
+      return {p.x, p.y, 0};
+    }
+    case naplps::Operand::triple: return naplps::unpack_triple(bytes);
+    case naplps::Operand::address: return {naplps::unpack_addr(bytes), 0, 0};
+  }
+  return {};
 }
 
-constexpr int code7(char b) { return static_cast<unsigned char>(b) & 0x7F; }
-
-enum class Kind { field, pair, triple, address };
-
-// Bits 5 to 0 of byte k of an operand that the disassembler reads: from the fifth byte of a
-// pair, the seventh of a triple and the third of an address on, only some or none.
-constexpr int kept(Kind kind, std::size_t k) {
+int byte(naplps::Operand kind, const std::array<std::int32_t, 3>& v, std::uint32_t k) {
   switch (kind) {
-    case Kind::pair: return k <= 3 ? 0x3F : k == 4 ? 0x36 : 0;
-    case Kind::triple: return k <= 5 ? 0x3F : k == 6 ? 0x38 : 0;
-    case Kind::address: return k <= 1 ? 0x3F : k == 2 ? 0x20 : 0;
-    case Kind::field: return 0x3F;
+    case naplps::Operand::pair: return naplps::pair_byte(v[0], v[1], k);
+    case naplps::Operand::triple: return naplps::triple_byte(v[0], v[1], v[2], k);
+    case naplps::Operand::address: return naplps::addr_byte(v[0], k);
   }
-  return 0x3F;
+  return 0;
 }
 
 // A PDI item's bytes as the assembler writes the operands that the disassembler read from
-// them: the bits it does not read are 0, and an operand cut short is completed with zeros.
+// them: the bits it does not read are 0, and an operand cut short is completed.
 struct Canonical {
   std::string bytes;
   bool padded = false;  // the last operand was cut short
   bool masked = false;  // some bits that are not read were set
 };
 
-Canonical canonical(std::string_view item, const naplps::CodeExt& cx) {
+Canonical canonical(std::string_view item, const Item& it, const Listing& l) {
   Canonical c{std::string(item)};
-  if (item.empty()) return c;
-  const int op = code7(item[0]);
-  std::size_t params = 0;  // parameter bytes after the opcode
-  Kind kind = Kind::pair;
-  int len = cx.mvl + 1;
-  switch (op) {
-    case 0x21:  // DOMAIN: its byte, then pairs at the new length
-      params = 1;
-      if (item.size() > 1) len = ((code7(item[1]) >> 2) & 7) + 1;
-      break;
-    case 0x22: params = 2; break;  // TEXT
-    case 0x23: params = 1; break;  // TEXTURE
-    case 0x3C: kind = Kind::triple; break;
-    case 0x3E:
-    case 0x3F:  // BLINK: one address, then counts of one byte
-      kind = Kind::address;
-      len = cx.svl + 1;
-      break;
-    default:
-      if (op < 0x24 || op > 0x38) return c;
-  }
-  if (item.size() <= 1 + params) return c;
-  const auto l = static_cast<std::size_t>(std::clamp(len, 1, 8));
-  std::size_t end = item.size();
-  if (op == 0x3F) end = std::min(end, 1 + l);
-  for (std::size_t i = 1 + params; i < end; ++i) {
-    const auto b = static_cast<unsigned char>(item[i]);
-    const int m = kept(kind, (i - 1 - params) % l);
-    const auto v = static_cast<char>((b & 0xC0) | (b & m));
-    if (v != item[i]) c.masked = true;
-    c.bytes[i] = v;
-  }
-  if (const std::size_t r = (end - 1 - params) % l; r != 0) {
-    c.bytes.insert(end, l - r, '\x40');
-    c.padded = true;
+  for (std::size_t n = 0; n < it.operands; ++n) {
+    const unplasm::Read& r = l.operands[it.operand + n];
+    const std::size_t at = 1 + r.at;  // after the opcode
+    std::array<std::uint8_t, 8> data{};
+    for (std::size_t k = 0; k < r.len; ++k) data[k] = static_cast<std::uint8_t>(code7(item[at + k]));
+    const auto v = values(r.kind, std::span(data).first(r.len));
+    for (std::size_t k = 0; k < r.whole; ++k) {
+      const auto b = static_cast<char>(byte(r.kind, v, static_cast<std::uint32_t>(k)));
+      if (k >= r.len) {
+        c.bytes.insert(at + k, 1, b);
+        c.padded = true;
+      } else if (const auto w = static_cast<char>((item[at + k] & 0x80) | b); w != item[at + k]) {
+        c.bytes[at + k] = w;
+        c.masked = true;
+      }
+    }
   }
   return c;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The fraction filter: numbers with more than four fraction digits, read back.
 
 // The text of an item's operands, line ends taken as the commas they stand for.
 std::string joined(std::string_view text) {
@@ -448,100 +397,68 @@ std::string joined(std::string_view text) {
   return s;
 }
 
-struct Number {
-  std::size_t at, len;
-};
-
-// The decimal numbers of a joined item, in order (no hexadecimal raw bytes).
-std::vector<Number> numbers(std::string_view s) {
-  std::vector<Number> out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (i > 0 && s[i - 1] != ',' && s[i - 1] != '(') continue;
-    if (!(s[i] == '-' || (s[i] >= '0' && s[i] <= '9'))) continue;
-    std::size_t j = i + 1;
-    while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.')) ++j;
-    if (j < s.size() && s[j] == 'x') continue;  // 0x..
-    out.push_back({i, j - i});
-    i = j - 1;
-  }
-  return out;
-}
-
 bool long_fraction(std::string_view n) {
   const std::size_t dot = n.find('.');
   return dot != npos && n.size() - dot - 1 > 4;
 }
 
-// What the assembler makes of a number text, and the disassembler of the bytes it writes: the
-// text cut to four fraction digits, times the steps of one unit, truncated, then cut to the
-// bits that the operand's bytes keep and wrapped into its range.
-std::string predicted(std::string_view n, int factor, Kind kind, const naplps::CodeExt& cx) {
-  const bool neg = !n.empty() && n[0] == '-';
-  if (neg) n.remove_prefix(1);
-  std::int64_t whole = 0, frac = 0;
-  std::size_t i = 0;
-  for (; i < n.size() && n[i] != '.'; ++i) whole = whole * 10 + (n[i] - '0');
-  int digits = 0;
-  for (++i; i < n.size() && digits < 4; ++i, ++digits) frac = frac * 10 + (n[i] - '0');
-  for (; digits < 4; ++digits) frac *= 10;
-  const std::int64_t k = naplps::unit / factor;
-  std::int64_t t = (whole * 10000 + frac) * k / 10000;
-  if (neg) t = -t;
-  int b = 0;  // low bits that the bytes do not keep
+int factor(naplps::Operand kind, const Options& o) {
   switch (kind) {
-    case Kind::pair: b = std::max(0, 11 - 3 * cx.mvl); break;
-    case Kind::triple: b = std::max(0, 11 - 2 * cx.mvl); break;
-    case Kind::address: b = std::max(0, 7 - 6 * cx.svl); break;
-    case Kind::field: break;
+    case naplps::Operand::pair: return o.scale;
+    case naplps::Operand::triple: return o.cscale;
+    case naplps::Operand::address: return o.ascale;
   }
-  t &= ~((std::int64_t{1} << b) - 1);
-  t = kind == Kind::pair ? ((t & 0x3FFF) ^ 0x2000) - 0x2000 : t & 0x1FFF;
-  char buf[naplps::ptoa_size];
-  return naplps::ptoa(buf, static_cast<std::int32_t>(t), factor);
+  return o.scale;
 }
 
-// The joined text an item should decode to when its long numbers have been read back.
-std::string expected(std::string_view text, const naplps::CodeExt& at, const Options& o) {
-  const std::string s = joined(text);
-  const int op = opcode_of(text);
-  naplps::CodeExt cx = at;
-  const auto ns = numbers(s);
-  std::size_t fields = 0;
-  switch (op) {
-    case 0x20: fields = 9; break;
-    case 0x21: fields = 3; break;
-    case 0x22: fields = 6; break;
-    case 0x23: fields = 3; break;
-    default: break;
-  }
-  if (op == 0x21 && ns.size() >= 3) cx.mvl = std::atoi(s.c_str() + ns[1].at);
+// What the assembler makes of a number text, and the disassembler of the bytes it writes.
+std::string reread(std::string_view n, const unplasm::Read& r, const Options& o) {
+  const int f = factor(r.kind, o);
+  const std::int32_t t = naplps::atop(std::string(n).c_str(), f);
+  std::array<std::uint8_t, 8> b{};
+  for (std::size_t k = 0; k < r.whole; ++k)
+    b[k] = static_cast<std::uint8_t>(byte(r.kind, {t, t, t}, static_cast<std::uint32_t>(k)));
+  char buf[naplps::ptoa_size];
+  return naplps::ptoa(buf, values(r.kind, std::span(b).first(r.whole))[0], f);
+}
+
+// A word of the listing with its long numbers read back as an operand of r.
+std::string reread_numbers(std::string_view word, const unplasm::Read& r, const Options& o) {
   std::string out;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < ns.size(); ++i) {
-    const std::string_view n = std::string_view(s).substr(ns[i].at, ns[i].len);
-    out.append(s, from, ns[i].at - from);
-    from = ns[i].at + ns[i].len;
-    Kind kind = Kind::pair;
-    int factor = o.scale;
-    if (i < fields || op == 0x3D) {
-      kind = Kind::field;
-    } else if (op == 0x3C) {
-      kind = Kind::triple;
-      factor = o.cscale;
-    } else if (op == 0x3E || (op == 0x3F && i == 0)) {
-      kind = Kind::address;
-      factor = o.ascale;
-    } else if (op == 0x3F) {
-      kind = Kind::field;
+  for (std::size_t i = 0; i < word.size();) {
+    const std::size_t e = std::min(word.find_first_of(",()", i), word.size());
+    if (e == i) {
+      out += word[i++];
+      continue;
     }
-    if (kind != Kind::field && long_fraction(n))
-      out += predicted(n, factor, kind, cx);
-    else
-      out.append(n);
+    const std::string_view n = word.substr(i, e - i);
+    out += long_fraction(n) ? reread(n, r, o) : std::string(n);
+    i = e;
   }
-  out.append(s, from);
   return out;
 }
+
+// The joined text an item should decode to when its long numbers have been read back. The
+// words of its operands are those in brackets, and the bare ones where the decoder read an
+// address; parameter fields and counts have no fraction.
+std::string expected(const Item& it, const Listing& l, const Options& o) {
+  const std::string s = joined(it.text);
+  std::string out;
+  std::size_t next = it.operand;  // the operand that the next word may be
+  const std::size_t end = it.operand + it.operands;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t w = s[i] == '(' ? std::min(s.find(')', i), s.size() - 1) + 1 : std::min(s.find(',', i), s.size());
+    const std::string_view word = std::string_view(s).substr(i, w - i);
+    const bool operand = i > 0 && next < end && (word.starts_with('(') || l.operands[next].kind == naplps::Operand::address);
+    out += operand ? reread_numbers(word, l.operands[next++], o) : std::string(word);
+    i = w;
+    if (i < s.size()) out += s[i++];
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// sjis-text and the stops.
 
 // Rows 9 to 15 of the kanji set hold no characters; the assembler writes 0x2121 for them.
 constexpr unsigned standard(unsigned code) { return code > 0x2920 && code <= 0x2F7E ? 0x2121 : code; }
@@ -584,6 +501,112 @@ bool bad_kana(std::string_view line) {
   return false;
 }
 
+std::string hex(std::string_view b) {
+  std::string s;
+  char buf[4];
+  for (char c : b) {
+    std::snprintf(buf, sizeof buf, "%02x ", static_cast<unsigned char>(c));
+    s += buf;
+  }
+  if (!s.empty()) s.pop_back();
+  return s;
+}
+
+// Where the first assembly holds what ends the comparison, as positions in it: the first
+// text that does not come back, and the first raw escape sequence that the next byte completes.
+struct Stops {
+  std::size_t sjis = npos, glue = npos, by_number = npos;
+  std::size_t first() const { return std::min({sjis, glue, by_number}); }
+};
+
+Stops stops(std::string_view listing, const Assembly& a, const Listing& next) {
+  Stops s;
+  const auto ls = lines(listing);
+  for (const plasm::Dispatched& c : a.cmds) {
+    const std::string_view l =
+        c.line >= 1 && static_cast<std::size_t>(c.line) <= ls.size() ? ls[static_cast<std::size_t>(c.line) - 1] : "";
+    if (c.row->fn == plasm::type && l.starts_with("TYPE \"") && bad_sjis(l.substr(6))) s.sjis = std::min(s.sjis, c.begin);
+    if (c.row->fn == plasm::gsetc) {
+      std::string item(l);  // with its continuation lines
+      for (auto k = static_cast<std::size_t>(c.line); k < ls.size() && !keyword_line(ls[k]) && !ls[k].starts_with("*"); ++k)
+        item.append(",").append(ls[k]);
+      if (bad_kana(item)) s.sjis = std::min(s.sjis, c.begin);
+    }
+    if ((c.row->fn == plasm::esc || c.row->fn == plasm::defmacro) && c.end < next.read) {
+      // The item that the raw sequence begins reaches past it.
+      auto it = std::lower_bound(next.items.begin(), next.items.end(), c.begin,
+                                 [](const Item& i, std::size_t at) { return i.begin < at; });
+      if (it != next.items.end() && it->begin == c.begin && it->end > c.end) s.glue = std::min(s.glue, c.begin);
+    }
+  }
+  return s;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The judge, stage by stage. A stage that reaches the verdict says so and returns false.
+
+struct Judge {
+  Result r;
+  void note(const std::string& n) {
+    if (std::find(r.notes.begin(), r.notes.end(), n) == r.notes.end()) r.notes.push_back(n);
+    if (r.verdict == Verdict::same) r.verdict = Verdict::explained;
+  }
+  bool fault(const std::string& why) {
+    r.verdict = Verdict::fault;
+    r.notes.push_back(why);
+    return false;
+  }
+  bool skip(const std::string& why) {
+    r = {Verdict::skipped, {why}};
+    return false;
+  }
+  // Nothing more is compared: the first of the stops says why.
+  bool stopped(const Stops& s) {
+    if (s.glue != npos && s.glue == s.first()) {
+      r.verdict = Verdict::open;
+      r.notes.push_back("escape-glue");
+    } else {
+      note(s.sjis == s.first() ? "sjis-text" : "set-by-number");
+    }
+    return false;
+  }
+};
+
+struct Trip {
+  Options o;
+  Listing t1, t2;
+  Assembly a1, a2;
+  std::string listing1;          // the listing that the first assembly is made from
+  std::size_t by_number = npos;  // where plasm first holds the PDI set under another number
+};
+
+bool first_pass(std::string_view bytes, Trip& t, Judge& j) {
+  if (auto e = disassemble(bytes, t.o, t.t1)) return j.fault(*e);
+  if (auto e = assemble(t.t1.text, t.o, t.a1)) return j.fault("first assembly: " + *e);
+  if (t.a1.full) return j.skip("first assembly too large");
+  t.listing1 = t.t1.text;
+  return true;
+}
+
+// The listing with each two-byte set given by number, GSET,(0x24xx), given as the one-byte
+// set xx that plasm designates for it; the final 0x47 is read as katakana text, which plasm
+// writes in the set 0x49.
+std::string one_byte_sets(std::string_view text) {
+  std::string out;
+  for (std::string_view line : lines(text)) {
+    constexpr std::string_view two = "GSET,(0x24";
+    if (line.starts_with(two) && line.size() > two.size() + 2 && line[two.size() + 2] == ')') {
+      const std::string_view final = line.substr(two.size(), 2);
+      out.append("GSET,(0x").append(final == "47" ? "49" : final).append(line.substr(two.size() + 2));
+    } else {
+      out.append(line);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
 // What a listing says from the item at byte from up to the one at byte to, whatever route of
 // shifts and designations the stream took: its lines without comments, continuations joined,
 // TYPE text and the bytes of one raw set each gathered into one line.
@@ -619,227 +642,227 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
   return out;
 }
 
-// The listing with each two-byte set given by number, GSET,(0x24xx), given as the one-byte
-// set xx that plasm designates for it; the final 0x47 is read as katakana text, which plasm
-// writes in the set 0x49.
-std::string one_byte_sets(std::string_view text) {
-  std::string out;
-  for (std::string_view line : lines(text)) {
-    constexpr std::string_view two = "GSET,(0x24";
-    if (line.starts_with(two) && line.size() > two.size() + 2 && line[two.size() + 2] == ')') {
-      const std::string_view final = line.substr(two.size(), 2);
-      out.append("GSET,(0x").append(final == "47" ? "49" : final).append(line.substr(two.size() + 2));
-    } else {
-      out.append(line);
-    }
-    out += '\n';
+// set-by-number: assembled from the identifiers that plasm designates, the stream may take
+// other shifts and designations, but must say the same up to where the comparison would end
+// anyway.
+bool says_the_same(const Trip& t, const std::string& by_final, const Assembly& again, Judge& j) {
+  Options q = t.o;
+  q.vflag = false;
+  Listing l1, l2;
+  if (auto e = disassemble(t.a1.bytes, q, l1)) return j.fault(*e);
+  if (auto e = disassemble(again.bytes, q, l2)) return j.fault(*e);
+  const Stops s1 = stops(t.t1.text, t.a1, l1), s2 = stops(by_final, again, l2);
+  const bool cut = s1.first() != npos || s2.first() != npos;
+  auto c1 = content(l1, 0, s1.first()), c2 = content(l2, 0, s2.first());
+  if (cut) {
+    // Up to the first stop in either; the last item before one may run on past it.
+    if (!c1.empty()) c1.pop_back();
+    if (!c2.empty()) c2.pop_back();
+    c1.resize(std::min(c1.size(), c2.size()));
+    c2.resize(c1.size());
   }
-  return out;
+  if (c1 != c2) {
+    const auto m = std::mismatch(c1.begin(), c1.end(), c2.begin(), c2.end());
+    return j.fault("sets by final say otherwise: " + (m.first == c1.end() ? std::string("(end)") : *m.first) +
+                   " / " + (m.second == c2.end() ? std::string("(end)") : *m.second));
+  }
+  if (cut && content(l1, 0, npos) != content(l2, 0, npos)) {
+    Stops both;
+    both.sjis = std::min(s1.sjis, s2.sjis);
+    both.glue = s1.glue != npos || s2.glue != npos ? 0 : npos;
+    return j.stopped(both);
+  }
+  return true;
 }
 
-struct Judge {
-  Result r;
-  void note(const std::string& n) {
-    if (std::find(r.notes.begin(), r.notes.end(), n) == r.notes.end()) r.notes.push_back(n);
-    if (r.verdict == Verdict::same) r.verdict = Verdict::explained;
+bool sets_by_number(Trip& t, Judge& j) {
+  if (t.t1.text.find("\nGSET,(0x2457)") != npos) {
+    // The PDI set: nothing is compared from where plasm holds it under its number.
+    for (const plasm::Dispatched& c : t.a1.cmds)
+      if (std::ranges::any_of(c.cx.gset, [](int g) { return g > 0xFF && g != naplps::set_kanji; })) {
+        t.by_number = c.begin;
+        break;
+      }
+    return true;
   }
-  Result fault(const std::string& why) {
-    r.verdict = Verdict::fault;
-    r.notes.push_back(why);
-    return r;
-  }
-};
-
-std::string hex(std::string_view b) {
-  std::string s;
-  char buf[4];
-  for (char c : b) {
-    std::snprintf(buf, sizeof buf, "%02x ", static_cast<unsigned char>(c));
-    s += buf;
-  }
-  if (!s.empty()) s.pop_back();
-  return s;
+  std::string by_final = one_byte_sets(t.t1.text);
+  if (by_final == t.t1.text) return true;
+  Assembly again;
+  if (auto e = assemble(by_final, t.o, again)) return j.fault("first assembly, sets by final: " + *e);
+  if (!says_the_same(t, by_final, again, j)) return false;
+  if (t.a1.bytes != again.bytes) j.note("set-by-number");
+  t.a1 = std::move(again);
+  t.listing1 = std::move(by_final);
+  return true;
 }
 
-// Where the first assembly holds what ends the comparison, as positions in it: the first
-// text that does not come back, and the first raw escape sequence that the next byte completes.
-struct Stops {
-  std::size_t sjis = npos, glue = npos, by_number = npos;
-  std::size_t first() const { return std::min({sjis, glue, by_number}); }
+// False also when the second assembly is the first, byte for byte: nothing to compare.
+bool second_pass(Trip& t, Judge& j) {
+  if (auto e = disassemble(t.a1.bytes, t.o, t.t2)) return j.fault(*e);
+  if (auto e = assemble(t.t2.text, t.o, t.a2)) return j.fault("second assembly: " + *e);
+  if (t.a2.full) return j.skip("second assembly too large");
+  return t.a1.bytes != t.a2.bytes;
+}
+
+// The comparison, unit by unit, of the first assembly (cut by the second listing) with the
+// second (cut by its own listing).
+struct Walk {
+  const Trip& t;
+  const Stops st;          // nothing is compared from the unit that reaches the first of them
+  const std::size_t stop;  // st.first()
+  const Units us, vs;      // of the second listing, and of the listing of the second assembly
+  bool lengths_differ = false;  // inside reset-lengths
+  bool raw_shift = false;       // a shift or designation was listed as a raw ESC line
 };
 
-Stops stops(std::string_view listing, const Assembly& a, const Listing& next) {
-  Stops s;
-  const auto ls = lines(listing);
-  for (const Command& c : a.cmds) {
-    const std::string_view l =
-        c.line >= 1 && static_cast<std::size_t>(c.line) <= ls.size() ? ls[static_cast<std::size_t>(c.line) - 1] : "";
-    if (c.row->fn == plasm::type && l.starts_with("TYPE \"") && bad_sjis(l.substr(6))) s.sjis = std::min(s.sjis, c.begin);
-    if (c.row->fn == plasm::gsetc) {
-      std::string item(l);  // with its continuation lines
-      for (auto k = static_cast<std::size_t>(c.line); k < ls.size() && !keyword_line(ls[k]) && !ls[k].starts_with("*"); ++k)
-        item.append(",").append(ls[k]);
-      if (bad_kana(item)) s.sjis = std::min(s.sjis, c.begin);
-    }
-    if ((c.row->fn == plasm::esc || c.row->fn == plasm::defmacro) && c.end < next.read) {
-      // The item that the raw sequence begins reaches past it.
-      auto it = std::lower_bound(next.items.begin(), next.items.end(), c.begin,
-                                 [](const Item& i, std::size_t at) { return i.begin < at; });
-      if (it != next.items.end() && it->begin == c.begin && it->end > c.end) s.glue = std::min(s.glue, c.begin);
-    }
+// The length of the shift or designation at the start of b, or 0.
+std::size_t shift_length(std::string_view b) {
+  auto at = [&b](std::size_t i) { return i < b.size() ? code7(b[i]) : -1; };
+  if (b.empty()) return 0;
+  if (const auto* s = naplps::c0_shift(static_cast<unsigned char>(b[0])); s != nullptr && !s->single) return 1;
+  if (b[0] != naplps::esc_code) return 0;
+  if (naplps::esc_shift(at(1)) != nullptr) return 2;
+  const auto final = [](int c) { return c >= 0x30 && c <= 0x7E; };
+  std::size_t i = 1;
+  if (at(i) == naplps::dollar) ++i;
+  if (at(i) >= 0x28 && at(i) <= 0x2F) ++i;
+  return i > 1 && final(at(i)) ? i + 1 : 0;
+}
+
+// raw-shift: the second's silent bytes are shifts or designations, then the first's.
+bool raw_shift(std::string_view before1, std::string_view before2) {
+  if (before2.size() <= before1.size() || !before2.ends_with(before1)) return false;
+  std::string_view extra = before2.substr(0, before2.size() - before1.size());
+  while (!extra.empty()) {
+    const std::size_t n = shift_length(extra);
+    if (n == 0) return false;
+    extra.remove_prefix(n);
   }
-  return s;
+  return true;
+}
+
+// reset-pairs: RESET with data bytes after its two parameter bytes.
+bool reset_pairs(const Item& it, std::string_view i1) { return it.op == 0x20 && i1.size() > 3; }
+
+// reset-lengths begins at RESET with its domain reset bit while DOMAIN had set other lengths,
+// and ends at NSR or DOMAIN with its byte.
+bool resets_lengths(const Item& it, std::string_view i1) {
+  return it.op == 0x20 && i1.size() >= 2 && (code7(i1[1]) & 1) != 0 && (it.cx.mvl != 2 || it.cx.svl != 0);
+}
+bool restores_lengths(const Item& it) {
+  return it.c0 == naplps::nsr_code || (it.op == 0x21 && it.end - it.begin >= 2);
+}
+
+// fraction: the second assembly's bytes decode to the first's text with each long number
+// read back, and have the length of the first's in the assembler's form.
+bool fraction(const Unit& u, const Unit& v, std::size_t want, std::string_view i2, const Walk& w) {
+  const std::string e = expected(*u.own, w.t.t2, w.t.o);
+  return u.own->op != -1 && i2.size() == want && e != joined(u.own->text) && joined(v.own->text) == e;
+}
+
+// An instruction whose bytes came back otherwise: only as the filters allow.
+bool explained(const Unit& u, const Unit& v, std::string_view i1, std::string_view i2, const Walk& w, Judge& j) {
+  std::string want(i1);
+  if (reset_pairs(*u.own, i1)) {
+    want.resize(3);
+    j.note("reset-pairs");
+  } else if (Canonical c = canonical(i1, *u.own, w.t.t2); c.bytes != i1) {
+    want = std::move(c.bytes);
+    if (c.padded) j.note("short-operand");
+    if (c.masked) j.note("unread-bits");
+  }
+  if (i2 == want) return true;
+  if (!fraction(u, v, want.size(), i2, w))
+    return j.fault("line " + std::to_string(u.line) + " " + joined(u.own->text) + ": " + hex(i1) + " / " + hex(i2) +
+                   " decoded " + joined(v.own->text));
+  j.note("fraction");
+  return true;
+}
+
+// The unit of the second assembly whose item begins among the bytes of u's commands, or none.
+const Unit* counterpart(const Unit& u, const Walk& w) {
+  const plasm::Dispatched& c0 = w.t.a2.cmds[u.first];
+  const plasm::Dispatched& c1 = w.t.a2.cmds[u.first + u.count - 1];
+  auto v = std::lower_bound(w.vs.list.begin(), w.vs.list.end(), c0.begin,
+                            [](const Unit& x, std::size_t at) { return x.own->begin < at; });
+  return v != w.vs.list.end() && v->own->begin < std::max(c1.end, c0.begin + 1) ? &*v : nullptr;
+}
+
+// The bytes of a unit in one assembly: the silent items before its item, and its item's.
+struct Cut {
+  std::string_view before, own;
+};
+Cut cut(std::string_view bytes, const Unit& u) {
+  return {bytes.substr(u.begin, u.own->begin - u.begin), bytes.substr(u.own->begin, u.own->end - u.own->begin)};
+}
+
+// A unit that did not come back as it was: only as the filters allow.
+bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk& w, Judge& j) {
+  if (w.lengths_differ) {
+    j.note("reset-lengths");
+    return true;
+  }
+  if (u.own->end >= w.stop) return j.stopped(w.st);
+  if (v == nullptr)
+    return j.fault("line " + std::to_string(u.line) + " " + joined(u.own->text) + ": " + hex(c1.own) +
+                   " comes back as no item of its own");
+  if (c1.before != c2.before) {
+    if (!w.raw_shift || !raw_shift(c1.before, c2.before))
+      return j.fault("shifts before line " + std::to_string(u.line) + ": " + hex(c1.before) + " / " + hex(c2.before));
+    j.note("raw-shift");
+    w.raw_shift = false;
+  }
+  return c1.own == c2.own || explained(u, *v, c1.own, c2.own, w, j);
+}
+
+bool compare(const Unit& u, Walk& w, Judge& j) {
+  for (std::size_t k = u.first; k < u.first + u.count; ++k)
+    if (const int line = w.t.a2.cmds[k].line; line < u.line || line >= u.line + u.nlines)
+      return j.fault("command of line " + std::to_string(line) + " outside its item");
+  if (restores_lengths(*u.own)) w.lengths_differ = false;
+  const Unit* v = counterpart(u, w);
+  const Cut c1 = cut(w.t.a1.bytes, u), c2 = v != nullptr ? cut(w.t.a2.bytes, *v) : Cut{};
+  if ((v == nullptr || c1.before != c2.before || c1.own != c2.own) && !otherwise(u, v, c1, c2, w, j)) return false;
+  if (resets_lengths(*u.own, c1.own)) w.lengths_differ = true;
+  if (u.own->text.starts_with("ESC,") && shift_length(c1.own) == c1.own.size()) w.raw_shift = true;
+  return true;
+}
+
+// The trailing shifts, and what the disassembler did not read (after a 0x1A).
+bool compare_tail(const Walk& w, Judge& j) {
+  const std::string_view b1 = w.t.a1.bytes;
+  const std::string_view x = b1.substr(w.us.tail), y = std::string_view(w.t.a2.bytes).substr(w.vs.tail);
+  if (x == y) return true;
+  if (w.lengths_differ) {
+    j.note("reset-lengths");
+    return true;
+  }
+  if (b1.size() > w.stop) return j.stopped(w.st);
+  return j.fault("end: " + hex(x) + " / " + hex(y));
+}
+
+bool compare_units(const Trip& t, Judge& j) {
+  Stops st = stops(t.listing1, t.a1, t.t2);
+  st.by_number = t.by_number;
+  Units us = units(t.t2);
+  if (us.commands != t.a2.cmds.size())
+    return j.fault("plasm dispatched " + std::to_string(t.a2.cmds.size()) + " commands for " +
+                   std::to_string(us.commands) + " keyword lines");
+  Listing t3;  // the second assembly, cut the same way
+  if (auto e = disassemble(t.a2.bytes, t.o, t3)) return j.fault(*e);
+  Walk w{t, st, st.first(), std::move(us), units(t3)};
+  for (const Unit& u : w.us.list)
+    if (!compare(u, w, j)) return false;
+  return compare_tail(w, j);
 }
 
 }  // namespace
 
 Result check(std::string_view bytes, const Options& o) {
   Judge j;
-  auto stopped = [&j](const Stops& s) {
-    if (s.glue != npos && s.glue == s.first()) {
-      j.r.verdict = Verdict::open;
-      j.r.notes.push_back("escape-glue");
-    } else {
-      j.note(s.sjis == s.first() ? "sjis-text" : "set-by-number");
-    }
-    return j.r;
-  };
-
-  Listing t1, t2;
-  Assembly a1, a2;
-  if (auto e = decode(bytes, o, t1)) return j.fault(*e);
-  if (auto e = assemble(t1.text, o, a1)) return j.fault("first assembly: " + *e);
-  if (a1.full) return {Verdict::skipped, {"first assembly too large"}};
-  std::string listing1 = t1.text;  // the listing the first assembly is made from
-  std::size_t by_number = npos;     // where plasm first holds the PDI set under another number
-  if (t1.text.find("\nGSET,(0x2457)") != npos) {
-    for (const Command& c : a1.cmds)
-      if (std::ranges::any_of(c.cx.gset, [](int g) { return g > 0xFF && g != naplps::set_kanji; })) {
-        by_number = c.begin;
-        break;
-      }
-  } else if (std::string by_final = one_byte_sets(t1.text); by_final != t1.text) {
-    // set-by-number: assembled from the identifiers that plasm designates, the stream may
-    // take other shifts and designations, but must say the same up to where the comparison
-    // would end anyway.
-    Assembly again;
-    if (auto e = assemble(by_final, o, again)) return j.fault("first assembly, sets by final: " + *e);
-    Options q = o;
-    q.vflag = false;
-    Listing l1, l2;
-    if (auto e = decode(a1.bytes, q, l1)) return j.fault(*e);
-    if (auto e = decode(again.bytes, q, l2)) return j.fault(*e);
-    const Stops s1 = stops(t1.text, a1, l1), s2 = stops(by_final, again, l2);
-    const bool cut = s1.first() != npos || s2.first() != npos;
-    auto c1 = content(l1, 0, s1.first()), c2 = content(l2, 0, s2.first());
-    if (cut) {
-      // Up to the first stop in either; the last item before one may run on past it.
-      if (!c1.empty()) c1.pop_back();
-      if (!c2.empty()) c2.pop_back();
-      c1.resize(std::min(c1.size(), c2.size()));
-      c2.resize(c1.size());
-    }
-    if (c1 != c2) {
-      const auto m = std::mismatch(c1.begin(), c1.end(), c2.begin(), c2.end());
-      return j.fault("sets by final say otherwise: " + (m.first == c1.end() ? std::string("(end)") : *m.first) +
-                     " / " + (m.second == c2.end() ? std::string("(end)") : *m.second));
-    }
-    if (cut && content(l1, 0, npos) != content(l2, 0, npos)) {
-      Stops both;
-      both.sjis = std::min(s1.sjis, s2.sjis);
-      both.glue = s1.glue != npos || s2.glue != npos ? 0 : npos;
-      return stopped(both);
-    }
-    if (a1.bytes != again.bytes) j.note("set-by-number");
-    a1 = std::move(again);
-    listing1 = std::move(by_final);
-  }
-  if (auto e = decode(a1.bytes, o, t2)) return j.fault(*e);
-  if (auto e = assemble(t2.text, o, a2)) return j.fault("second assembly: " + *e);
-  if (a2.full) return {Verdict::skipped, {"second assembly too large"}};
-  if (a1.bytes == a2.bytes) return j.r;
-
-  const std::string_view b1 = a1.bytes, b2 = a2.bytes;
-  // From the unit that reaches either of these on, nothing more is compared.
-  Stops st = stops(listing1, a1, t2);
-  st.by_number = by_number;
-  const std::size_t stop = st.first();
-
-  const Units us = units(t2);
-  if (us.commands != a2.cmds.size())
-    return j.fault("plasm dispatched " + std::to_string(a2.cmds.size()) + " commands for " +
-                   std::to_string(us.commands) + " keyword lines");
-  // The second assembly cut the same way: the unit whose item begins among a command's bytes
-  // is that command's (the bytes a command ends with may be shifts of the next unit).
-  Listing t3;
-  if (auto e = decode(b2, o, t3)) return j.fault(*e);
-  const Units vs = units(t3);
-
-  bool lengths_differ = false;  // inside reset-lengths
-  for (const Unit& u : us.list) {
-    const Command& c0 = a2.cmds[u.first];
-    const Command& c1 = a2.cmds[u.first + u.count - 1];
-    for (std::size_t k = u.first; k < u.first + u.count; ++k)
-      if (a2.cmds[k].line < u.line || a2.cmds[k].line >= u.line + u.nlines)
-        return j.fault("command of line " + std::to_string(a2.cmds[k].line) + " outside its item");
-    const std::string_view text = u.text;
-    const int op = opcode_of(text);
-    if (op == -1 ? text.starts_with("NSR") : op == 0x21 && text.starts_with("DOMAIN,")) lengths_differ = false;
-
-    auto v = std::lower_bound(vs.list.begin(), vs.list.end(), c0.begin,
-                              [](const Unit& w, std::size_t at) { return w.item < at; });
-    const bool found = v != vs.list.end() && v->item < std::max(c1.end, c0.begin + 1);
-    const std::string_view p1 = b1.substr(u.begin, u.item - u.begin), i1 = b1.substr(u.item, u.end - u.item);
-    const std::string_view p2 = found ? b2.substr(v->begin, v->item - v->begin) : std::string_view();
-    const std::string_view i2 = found ? b2.substr(v->item, v->end - v->item) : std::string_view();
-    if (!found || p1 != p2 || i1 != i2) {
-      if (lengths_differ) {
-        j.note("reset-lengths");
-      } else if (u.end >= stop) {
-        return stopped(st);
-      } else if (!found) {
-        return j.fault("line " + std::to_string(u.line) + " " + joined(text) + ": " + hex(i1) +
-                       " comes back as no item of its own");
-      } else {
-        if (p1 != p2)
-          return j.fault("shifts before line " + std::to_string(u.line) + ": " + hex(p1) + " / " + hex(p2));
-        if (i1 != i2) {
-          std::string want(i1);
-          if (op == 0x20 && i1.size() > 3) {
-            want.resize(3);
-            j.note("reset-pairs");
-          } else if (const Canonical c = canonical(i1, u.cx); c.bytes != i1) {
-            want = c.bytes;
-            if (c.padded) j.note("short-operand");
-            if (c.masked) j.note("unread-bits");
-          }
-          if (i2 != want) {
-            const std::string e = expected(text, u.cx, o);
-            const bool fraction = op != -1 && i2.size() == want.size() && e != joined(text) && joined(v->text) == e;
-            if (!fraction)
-              return j.fault("line " + std::to_string(u.line) + " " + joined(text) + ": " + hex(i1) + " / " +
-                             hex(i2) + " decoded " + joined(v->text));
-            j.note("fraction");
-          }
-        }
-      }
-    }
-    // RESET's domain reset bit restores the lengths in plasm only.
-    if (op == 0x20 && u.end - u.item >= 2 && (code7(b1[u.item + 1]) & 1) != 0 && (u.cx.mvl != 2 || u.cx.svl != 0))
-      lengths_differ = true;
-  }
-
-  // The trailing shifts, and what the disassembler did not read (after a 0x1A).
-  const std::string_view x = b1.substr(us.tail), y = b2.substr(vs.tail);
-  if (x != y) {
-    if (lengths_differ) {
-      j.note("reset-lengths");
-    } else if (b1.size() > stop) {
-      return stopped(st);
-    } else {
-      return j.fault("end: " + hex(x) + " / " + hex(y));
-    }
-  }
+  Trip t;
+  t.o = o;
+  if (first_pass(bytes, t, j) && sets_by_number(t, j) && second_pass(t, j)) compare_units(t, j);
   return j.r;
 }
 

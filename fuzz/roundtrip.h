@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/options.h"
+
 namespace roundtrip {
 
 /// Options of one round trip; the three factors go to both programs.
@@ -17,6 +19,11 @@ struct Options {
   int cscale = 8;        // -fc
   int ascale = 16;       // -fa
 };
+
+/// The options that the leading bytes of a fuzz input pick: flags 1 = -b, 2 = -v.
+inline Options options(const fuzz::Picked& p) {
+  return {(p.flags & 1u) != 0, (p.flags & 2u) != 0, p.scale, p.cscale, p.ascale};
+}
 
 enum class Verdict {
   same,       // the second assembly equals the first byte for byte

@@ -40,23 +40,22 @@ constexpr bool is_set96(int set) {
   return set == set_pdi || set == set_macro || set == set_drcs || set == set_mosaic;
 }
 
-/// One program's code-extension state.
+/// One program's code-extension state: what a writer and a reader of the stream both keep.
 struct CodeExt {
   std::array<int, 4> gset;  // set identifier designated into G0..G3
   int gl;                   // G set invoked into GL (0x20..0x7F)
   int gr;                   // G set invoked into GR (0xA0..0xFF)
   int mvl;                  // bytes of a pair or colour triple, minus one
   int svl;                  // bytes of a colour-map address, minus one
-  int dim;                  // dimension bit of the last DOMAIN (disassembler only)
   friend constexpr bool operator==(const CodeExt&, const CodeExt&) = default;
 };
 
 constexpr std::array<int, 4> default_gset{set_primary, set_pdi, set_supplement, set_mosaic};
 
 /// The assembler starts with G0 in GR; only NSR puts G1 there.
-constexpr CodeExt assembler_start{default_gset, 0, 0, 2, 0, 0};
+constexpr CodeExt assembler_start{default_gset, 0, 0, 2, 0};
 /// State after NSR, for both programs.
-constexpr CodeExt after_nsr{default_gset, 0, 1, 2, 0, 0};
+constexpr CodeExt after_nsr{default_gset, 0, 1, 2, 0};
 /// The disassembler's state at the start of every input.
 constexpr CodeExt disassembler_start = after_nsr;
 

@@ -7,8 +7,8 @@ namespace {
 
 TEST(CodeExt, DefaultStates) {
   constexpr std::array<int, 4> g{0x42, 0x57, 0x7C, 0x7D};
-  EXPECT_EQ((CodeExt{g, 0, 0, 2, 0, 0}), assembler_start);
-  EXPECT_EQ((CodeExt{g, 0, 1, 2, 0, 0}), after_nsr);
+  EXPECT_EQ((CodeExt{g, 0, 0, 2, 0}), assembler_start);
+  EXPECT_EQ((CodeExt{g, 0, 1, 2, 0}), after_nsr);
   EXPECT_EQ(after_nsr, disassembler_start);
 }
 

@@ -53,6 +53,8 @@ constexpr int max_macro_depth = 16;  // macros running inside one another
 enum class Shift : std::uint8_t { si, so, ls2, ls3, ls1r, ls2r, ls3r, ss2, ss3 };
 struct ShiftRule {
   Shift kind;
+  int code;             // its C0 byte, or for ESC forms the byte after ESC
+  bool escaped;         // an ESC sequence
   int g;                // the G set invoked
   bool right;           // into GR, else into GL
   bool single;          // for the next byte only
@@ -60,38 +62,38 @@ struct ShiftRule {
 };
 /// ORDER Shift: one row per shift.
 constexpr std::array<ShiftRule, 9> shift_rules{{
-    {Shift::si, 0, false, false, "SI"},
-    {Shift::so, 1, false, false, "SO"},
-    {Shift::ls2, 2, false, false, "* LS2"},
-    {Shift::ls3, 3, false, false, "* LS3"},
-    {Shift::ls1r, 1, true, false, "* LS1R"},
-    {Shift::ls2r, 2, true, false, "* LS2R"},
-    {Shift::ls3r, 3, true, false, "* LS3R"},
-    {Shift::ss2, 2, false, true, "* SS2"},
-    {Shift::ss3, 3, false, true, "* SS3"},
+    {Shift::si, si_code, false, 0, false, false, "SI"},
+    {Shift::so, so_code, false, 1, false, false, "SO"},
+    {Shift::ls2, ls2_final, true, 2, false, false, "* LS2"},
+    {Shift::ls3, ls3_final, true, 3, false, false, "* LS3"},
+    {Shift::ls1r, ls1r_final, true, 1, true, false, "* LS1R"},
+    {Shift::ls2r, ls2r_final, true, 2, true, false, "* LS2R"},
+    {Shift::ls3r, ls3r_final, true, 3, true, false, "* LS3R"},
+    {Shift::ss2, ss2_code, false, 2, false, true, "* SS2"},
+    {Shift::ss3, ss3_code, false, 3, false, true, "* SS3"},
 }};
+
+namespace detail {
+// Row of shift_rules + 1 by byte, 0 for none: C0 bytes, then the 128 bytes after ESC.
+constexpr auto shift_rows = [] {
+  std::array<std::uint8_t, 32 + 128> t{};
+  for (std::size_t i = 0; i < shift_rules.size(); ++i)
+    t[static_cast<std::size_t>(shift_rules[i].code + (shift_rules[i].escaped ? 32 : 0))] = static_cast<std::uint8_t>(i + 1);
+  return t;
+}();
+}  // namespace detail
 
 /// The locking shift that a byte after ESC makes, or nullptr.
 constexpr const ShiftRule* esc_shift(int f) {
-  switch (f) {
-    case ls2_final: return &shift_rules[2];
-    case ls3_final: return &shift_rules[3];
-    case ls1r_final: return &shift_rules[4];
-    case ls2r_final: return &shift_rules[5];
-    case ls3r_final: return &shift_rules[6];
-    default: return nullptr;
-  }
+  if (f < 0 || f >= 128) return nullptr;
+  const int row = detail::shift_rows[static_cast<std::size_t>(32 + f)];
+  return row != 0 ? &shift_rules[static_cast<std::size_t>(row - 1)] : nullptr;
 }
-
 /// The shift that a C0 byte makes, or nullptr.
 constexpr const ShiftRule* c0_shift(int b) {
-  switch (b) {
-    case si_code: return &shift_rules[0];
-    case so_code: return &shift_rules[1];
-    case ss2_code: return &shift_rules[7];
-    case ss3_code: return &shift_rules[8];
-    default: return nullptr;
-  }
+  if (b < 0 || b >= 32) return nullptr;
+  const int row = detail::shift_rows[static_cast<std::size_t>(b)];
+  return row != 0 ? &shift_rules[static_cast<std::size_t>(row - 1)] : nullptr;
 }
 
 /// The reader's state: what a reader of the stream knows besides the code-extension state
@@ -315,58 +317,142 @@ void escape(Reader& r, C& c) {
   c.escape(r, std::span<const std::uint8_t>{r.seq});
 }
 
+// The end of the run of a set that starts at p, whose first byte is of the set: bit 0 of
+// in_set is the set in GL, bit 1 in GR, and in_kanji the same for any kanji set. A kanji run
+// holds whole pairs and lone spaces; cut says that it stopped at a first byte whose second
+// is not in hand or is no kanji byte.
+inline const std::uint8_t* scan(const std::uint8_t* p, const std::uint8_t* e, bool kanji, unsigned in_set,
+                                unsigned in_kanji, bool& cut) {
+  auto in = [](unsigned mask, unsigned b) { return (b & 0x7F) >= 0x20 && ((mask >> (b >> 7)) & 1u) != 0; };
+  cut = false;
+  if (!kanji) {
+    ++p;
+    while (p != e && in(in_set, *p)) ++p;
+    return p;
+  }
+  const std::uint8_t* const start = p;
+  for (;;) {
+    if ((*p & 0x7F) == 0x20) {
+      ++p;
+    } else if (e - p >= 2) {
+      if (!in(in_kanji, p[1])) break;
+      p += 2;
+    } else {
+      break;
+    }
+    if (p == e || !in(in_set, *p)) return p;
+  }
+  cut = p == start || p != e;
+  return p;
+}
+
+inline unsigned halves(int gl, int gr, int set) { return (gl == set ? 1u : 0u) | (gr == set ? 2u : 0u); }
+inline unsigned kanji_halves(int gl, int gr) { return (is_kanji_set(gl) ? 1u : 0u) | (is_kanji_set(gr) ? 2u : 0u); }
+
 // Characters of one set from the current byte on, as long as they last in hand.
 template <class C>
-void characters(Reader& r, C& c, int set) {
+void run(Reader& r, C& c, int set) {
   // The first byte is of the set, perhaps under a single shift; the rest are classified
   // without it.
   r.single = -1;
   Source& s = top(r);
   const std::uint8_t* const start = s.p;
-  const std::uint8_t* p = start;
-  const std::uint8_t* const e = s.end;
-  const bool left = r.cx.gset[static_cast<std::size_t>(r.cx.gl & 3)] == set;
-  const bool right = r.cx.gset[static_cast<std::size_t>(r.cx.gr & 3)] == set;
-  auto same = [&](unsigned b) {
-    return (b & 0x7F) >= 0x20 && ((b & 0x80) != 0 ? right : left);
-  };
-  if (!is_kanji_set(set)) {
-    ++p;
-    while (p != e && same(*p)) ++p;
+  const int gl = r.cx.gset[static_cast<std::size_t>(r.cx.gl & 3)];
+  const int gr = r.cx.gset[static_cast<std::size_t>(r.cx.gr & 3)];
+  bool cut = false;
+  const std::uint8_t* const p = scan(start, s.end, is_kanji_set(set), halves(gl, gr, set), kanji_halves(gl, gr), cut);
+  if (p != start) {
+    r.taken += static_cast<std::uint64_t>(p - start);
+    s.p = p;
+    c.chars(r, set, std::span<const std::uint8_t>{start, p});
+  }
+  if (!cut) return;
+  // A first byte whose second is not in hand, or is no kanji byte: which, the input says.
+  const int b1 = next(r);
+  const int b2 = peek(r);
+  if (b2 >= 0 && (b2 & 0x7F) >= 0x20 && is_kanji_set(setof(r, b2))) {
+    take(r);
+    const std::array<std::uint8_t, 2> pair{static_cast<std::uint8_t>(b1), static_cast<std::uint8_t>(b2)};
+    return c.chars(r, set, std::span<const std::uint8_t>{pair});
+  }
+  c.dropped(r);
+}
+
+// The locking shift at p, and how many bytes it takes; nullptr for any other byte.
+inline const ShiftRule* lockshift(const std::uint8_t* p, const std::uint8_t* e, std::ptrdiff_t& n) {
+  const ShiftRule* s = nullptr;
+  if (*p == esc_code) {
+    if (e - p < 2) return nullptr;
+    s = esc_shift(p[1]);
+    n = 2;
   } else {
-    // Whole pairs, and spaces alone; a first byte without its second ends the run.
-    auto kanji = [&r](unsigned b) { return (b & 0x7F) >= 0x20 && is_kanji_set(setof(r, static_cast<int>(b))); };
-    for (;;) {
-      if ((*p & 0x7F) == 0x20) {
-        ++p;
-      } else if (e - p >= 2) {
-        if (!kanji(p[1])) break;
-        p += 2;
-      } else {
-        break;
-      }
-      if (p == e || !same(*p)) break;
-    }
-    if (p == start || (p != e && same(*p))) {
-      // The run stopped at a first byte whose second is no kanji byte or is not in hand.
-      if (p != start) {
-        r.taken += static_cast<std::uint64_t>(p - start);
-        s.p = p;
-        c.chars(r, set, std::span<const std::uint8_t>{start, p});
-      }
-      const int b1 = next(r);
-      const int b2 = peek(r);
-      if (b2 >= 0 && (b2 & 0x7F) >= 0x20 && is_kanji_set(setof(r, b2))) {
-        take(r);
-        const std::array<std::uint8_t, 2> pair{static_cast<std::uint8_t>(b1), static_cast<std::uint8_t>(b2)};
-        return c.chars(r, set, std::span<const std::uint8_t>{pair});
-      }
-      return c.dropped(r);
+    s = c0_shift(*p);
+    n = 1;
+  }
+  return s != nullptr && !s->single ? s : nullptr;
+}
+
+// Text that switches sets does so often, by locking shifts between short runs. A consumer
+// with a sink takes such runs and shifts through it, with the state of both in locals:
+// sink(r) gives one (its member on false when it will not), chars(set, bytes) and
+// shift(rule) take the items, unsink(r, sink) puts its state back.
+template <class C, class T>
+void sunk(Reader& r, C& c, T t, int set) {
+  const std::uint8_t* p = r.in.p;
+  const std::uint8_t* const e = r.in.end;
+  const std::uint8_t* const begin = p;
+  const std::array<int, 4> gset = r.cx.gset;
+  int gl = r.cx.gl, gr = r.cx.gr;
+  bool cut = false;
+  r.single = -1;
+  for (;;) {
+    const int sl = gset[static_cast<std::size_t>(gl & 3)];
+    const int sr = gset[static_cast<std::size_t>(gr & 3)];
+    const std::uint8_t* const q = scan(p, e, is_kanji_set(set), halves(sl, sr, set), kanji_halves(sl, sr), cut);
+    if (q != p) t.chars(set, std::span<const std::uint8_t>{p, q});
+    p = q;
+    std::ptrdiff_t n = 0;
+    const ShiftRule* s = cut || p == e ? nullptr : lockshift(p, e, n);
+    if (s == nullptr) break;
+    p += n;
+    (s->right ? gr : gl) = s->g;
+    t.shift(*s);
+    if (p == e || (*p & 0x7F) < 0x20) break;
+    set = gset[static_cast<std::size_t>((*p >= 0x80 ? gr : gl) & 3)];
+    if (set == set_pdi || (set == set_macro && r.render)) break;
+  }
+  r.in.p = p;
+  r.taken += static_cast<std::uint64_t>(p - begin);
+  r.cx.gl = gl;
+  r.cx.gr = gr;
+  c.unsink(r, t);
+  if (cut) run(r, c, set);
+}
+
+// Runs of characters, and the locking shifts between them, as long as they alternate in the
+// bytes in hand, without the main loop for every run.
+template <class C>
+void characters(Reader& r, C& c, int set) {
+  if constexpr (requires { c.sink(r); }) {
+    if (r.depth == 0) {
+      if (auto t = c.sink(r); t.on) return sunk(r, c, t, set);
     }
   }
-  r.taken += static_cast<std::uint64_t>(p - start);
-  s.p = p;
-  c.chars(r, set, std::span<const std::uint8_t>{start, p});
+  for (;;) {
+    run(r, c, set);
+    const Source& s = top(r);
+    if (s.p == s.end) return;
+    std::ptrdiff_t n = 0;
+    const ShiftRule* sh = lockshift(s.p, s.end, n);
+    if (sh == nullptr) return;
+    for (std::ptrdiff_t i = 0; i < n; ++i) take(r);
+    apply(r, *sh);
+    c.shift(r, *sh);
+    const Source& t = top(r);
+    if (t.p == t.end || (*t.p & 0x7F) < 0x20) return;
+    set = setof(r, *t.p);
+    if (set == set_pdi || (set == set_macro && r.render)) return;
+  }
 }
 
 }  // namespace detail

@@ -33,8 +33,12 @@ std::int32_t atop(const char* p, int factor);
 constexpr std::size_t ptoa_size = 32;
 /// Writes the source text of a value at a factor (4 to 8192) into buf; returns buf.
 char* ptoa(char* buf, std::int32_t v, int factor);
-/// The same text without the terminating NUL; returns its end. buf needs ptoa_size bytes.
+/// The same text without the terminating NUL; returns its end. buf needs ptoa_size bytes. The
+/// primitive under ptoa, for words formatted in place in an output block.
 char* _ptoa(char* buf, std::int32_t v, int factor);
+
+/// The operands of PDI data: a coordinate pair, a colour triple, a colour-map address.
+enum class Operand : std::uint8_t { pair, triple, address };
 
 // Writers: data byte k (0 = first) of an operand, 0x40..0x7F, without the GR bit.
 // Positions that fall below bit 0 of the value carry 0.

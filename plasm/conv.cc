@@ -167,7 +167,7 @@ constexpr int findrow(std::string_view key) {
     const int row = slots[i] - 1;
     if (row < 0) return -1;
     const Cmd& c = cmdtbl[static_cast<std::size_t>(row)];
-    if (c.key.size() == key.size() && _strcmpi(key, c.key) == 0) return row;
+    if (c.key.size() == key.size() && _bcmp(key, c) == 0) return row;
   }
 }
 
@@ -186,8 +186,6 @@ static_assert(every_row_found(), "slots: a keyword is not found through its hash
 
 }  // namespace
 
-int _bcmp(std::string_view key, const Cmd& row) { return _strcmpi(key, row.key); }
-
 const Cmd* lookup(std::string_view key) {
   // Compared as _strcmpi does, a NUL ends the key.
   key = key.substr(0, key.find('\0'));
@@ -203,8 +201,11 @@ void conv(Plasm& p) {
     if (k == sym_key) {
       if (const Cmd* c = lookup(p.buff)) {
         last = c->code;
+        const std::uint64_t begin = p.nout;
+        const int line = p.line;
         // The handler leaves the next token in buff and hands back its kind.
         k = c->fn(p, c->code);
+        if (p.dispatched != nullptr) p.dispatched->push_back({c, line, begin, p.nout, p.cx});
         continue;
       }
       p.err = bad;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "naplps/codes.h"
 #include "plasm/plasm.h"
@@ -219,6 +220,40 @@ TEST(Conv, UnknownKeywords) {
     EXPECT_EQ(c.bytes, r.out) << c.src;
     EXPECT_EQ(c.err, r.err) << c.src;
     EXPECT_EQ(1, r.status) << c.src;
+  }
+}
+
+TEST(Conv, RecordsEachCommandWhenAsked) {
+  // Unknown words and loose numbers are no commands; a command's bytes include the shifts it
+  // needs; the SI that ends the input belongs to none.
+  Plasm p;
+  Sink e;
+  p.efp = e.f;
+  p.env8bit = false;
+  std::vector<Dispatched> seen;
+  p.dispatched = &seen;
+  const std::string out = hex(assemble(p, "NSR 1 2\nFOO\n\nLINEA (0,0)\n 7\nTYPE \"A\nSO\n"));
+  EXPECT_EQ("1f 41 42 0e 28 40 40 40 0f 41 0e 0f", out);
+  EXPECT_EQ("<stdin>(2): Unknown \"FOO\"\n", e.str());
+  struct {
+    std::string_view key;
+    int line;
+    std::uint64_t begin, end;
+    int gl;
+  } const want[] = {
+      {"NSR", 1, 0, 3, 0},
+      {"LINEA", 4, 3, 8, 1},
+      {"TYPE", 6, 8, 10, 0},
+      {"SO", 7, 10, 11, 1},
+  };
+  ASSERT_EQ(std::size(want), seen.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(want[i].key);
+    EXPECT_EQ(want[i].key, seen[i].row->key);
+    EXPECT_EQ(want[i].line, seen[i].line);
+    EXPECT_EQ(want[i].begin, seen[i].begin);
+    EXPECT_EQ(want[i].end, seen[i].end);
+    EXPECT_EQ(want[i].gl, seen[i].cx.gl);
   }
 }
 

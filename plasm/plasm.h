@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli.h"
 #include "naplps/codeext.h"
@@ -15,6 +16,17 @@ namespace plasm {
 
 /// Size of the output blocks.
 constexpr std::size_t io_block = std::size_t{1} << 16;
+
+struct Cmd;
+
+/// One command as conv dispatched it, for a caller that asks which bytes came from which
+/// line (the round-trip judge).
+struct Dispatched {
+  const Cmd* row;            // its keyword's row
+  int line;                  // source line of the keyword
+  std::uint64_t begin, end;  // the bytes it wrote, as nout counts them
+  naplps::CodeExt cx;        // the state it left
+};
 
 /// The whole state of one assembler run. A fresh instance is a fresh run. The current input
 /// (ifp, the bytes in hand ip to iend, rderr) and the one output (ofp and its descriptor) are
@@ -40,6 +52,7 @@ struct Plasm : cli::Input, cli::Writer {
   std::uint64_t nout = 0;     // bytes written through _nputc with this state
   std::uint64_t outmax = std::numeric_limits<std::uint64_t>::max();  // operand loops stop once
                                                                       // nout reaches this
+  std::vector<Dispatched>* dispatched = nullptr;  // when set, conv adds every command to it
   std::array<char, io_block> obuf{};  // output not yet written
 };
 
@@ -112,8 +125,8 @@ struct Cmd {
   Handler fn;
   std::int8_t code;  // handed to fn
 };
-/// The comparison of the binary search: the key against a row's keyword.
-int _bcmp(std::string_view key, const Cmd& row);
+/// The comparison of the keyword lookup: the key against a row's keyword.
+constexpr int _bcmp(std::string_view key, const Cmd& row) { return _strcmpi(key, row.key); }
 /// The row of a keyword, in any case; nullptr when it is unknown.
 const Cmd* lookup(std::string_view key);
 

@@ -49,13 +49,7 @@ std::vector<fs::path> files(const fs::path& dir) {
 // The options as the fuzz target reads them from the leading bytes.
 roundtrip::Result run(std::string_view input) {
   const fuzz::Picked p = fuzz::pick(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-  roundtrip::Options o;
-  o.binmode = (p.flags & 1u) != 0;
-  o.vflag = (p.flags & 2u) != 0;
-  o.scale = p.scale;
-  o.cscale = p.cscale;
-  o.ascale = p.ascale;
-  return roundtrip::check(p.rest, o);
+  return roundtrip::check(p.rest, roundtrip::options(p));
 }
 
 TEST(Property, Examples) {
@@ -136,15 +130,18 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       // Katakana code 0x65 is the byte 0xe5, a lead byte: with the space after it the kanji
       // code 0x6901 is written, whose second byte is SOH.
       {"00 00 00  1b 29 49 0e 65 20", "explained [sjis-text]"},
-      // Open: ESC 0x24 0x29 left unfinished by a hidden SI; plasm writes 1b 24 29 and then the
-      // A, which completes the designation of 0x2441.
-      {"00 00 00  1b 24 29 0f 41", "open [escape-glue]"},
-      // Open: ESC alone before SI, then F: the second listing reads REPEAT, which plasm drops.
-      {"00 00 00  1b 0f 46", "open [escape-glue]"},
-      // Open: ESC alone between two kanji: the first byte of the second is read as SMALL.
-      {"00 00 00  1b 24 29 42 0e 30 21 1b 0f 0e 4a 38", "open [escape-glue]"},
-      // Open: DEFDRCS without identifier between two kanji takes the first byte of the second.
-      {"00 00 00  1b 24 29 42 0e 30 21 83 0f 0e 30 22", "open [escape-glue]"},
+      // A sequence cut short by a hidden shift: the shift is listed as itself, so plasm writes
+      // it back in place and the next byte no longer finishes the sequence. Once ESC 0x24 0x29
+      // took the A as its final (a designation of 0x2441), ESC then F became a REPEAT, ESC and
+      // DEFDRCS took the first byte of the next kanji.
+      {"00 00 00  1b 24 29 0f 41", "same"},
+      {"00 00 00  1b 0f 46", "same"},
+      {"00 00 00  1b 24 29 42 0e 30 21 1b 0f 0e 4a 38", "same"},
+      {"00 00 00  1b 24 29 42 0e 30 21 83 0f 0e 30 22", "same"},
+      // ESC, then what plasm wrote for SUPPLEMENT after the hidden SS2: a locking shift, which
+      // the next listing gives as a raw ESC line; plasm then writes that shift again.
+      {"00 00 00  1b 19 41", "explained [raw-shift]"},
+      {"00 00 00  1b 28 19 7c 41", "explained [raw-shift]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

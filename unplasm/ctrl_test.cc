@@ -54,6 +54,25 @@ TEST(Control, Lines) {
   for (const auto& c : cases) expect_both(c);
 }
 
+TEST(Control, HiddenByteAfterASequenceCutShort) {
+  // The byte that cut a sequence short comes out in a form that plasm writes back in place;
+  // hidden or as a comment, plasm's next byte would finish the sequence instead.
+  const Ctrl cases[] = {
+      {"1b 24 29 0f 41", "ESC,0x24,0x29\nSI\nTYPE \"A\n", "ESC,0x24,0x29\nSI\nTYPE \"A\n"},
+      {"1b 0f 46", "ESC\nSI\nTYPE \"F\n", "ESC\nSI\nTYPE \"F\n"},
+      {"1b 1b 6e 21", "ESC\nESC,0x6e\nSUPPLEMENT,0x21\n", "ESC\nESC,0x6e\nSUPPLEMENT,0x21\n"},
+      {"1b 28 1b 29 7d", "ESC,0x28\nESC,0x29,0x7d\n", "ESC,0x28\nESC,0x29,0x7d\n"},
+      {"83 0f 41", "DEFDRCS\nSI\nTYPE \"A\n", "DEFDRCS\nSI\nTYPE \"A\n"},
+      // only the first such byte; a single shift, which the language cannot write, as before
+      {"1b 0f 0f", "ESC\nSI\n", "ESC\nSI\nSI\n"},
+      {"1b 19 21", "ESC\nSUPPLEMENT,0x21\n", "ESC\n* SS2\nSUPPLEMENT,0x21\n"},
+      // a finished sequence or a definition with its identifier cuts nothing
+      {"1b 30 0f", "ESC,0x30\n", "ESC,0x30\nSI\n"},
+      {"83 41 0f", "DEFDRCS,0x41\n", "DEFDRCS,0x41\nSI\n"},
+  };
+  for (const auto& c : cases) expect_both(c);
+}
+
 TEST(Control, EdgeCases) {
   const Ctrl cases[] = {
       // ESC before a byte that begins nothing: ESC alone, that byte decoded next

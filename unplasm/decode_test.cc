@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "naplps/codeext.h"
 #include "unplasm/memout.h"
@@ -13,93 +14,24 @@ namespace {
 
 namespace nc = naplps;
 
-struct Class {
-  int ch, chtype, chcode;
-  friend bool operator==(const Class&, const Class&) = default;
-  friend std::ostream& operator<<(std::ostream& o, const Class& c) {
-    return o << "{" << c.ch << ", 0x" << std::hex << c.chtype << ", " << std::dec << c.chcode << "}";
-  }
-};
-
-Class classify(Unplasm& u, std::string_view bytes) {
-  setinput(u, bytes);
-  ngetch(u);
-  return {u.ch, u.chtype, u.chcode};
-}
-
-TEST(Ngetch, ByteClasses) {
-  struct {
-    int gl, gr;
-    bool binmode;
-    std::string_view byte;
-    Class want;
-  } const cases[] = {
-      {0, 1, false, {"\x00", 1}, {0x00, 0, 0x00}},
-      {0, 1, false, "\x1b", {0x1B, 0, 0x1B}},
-      {0, 1, false, "\x1f", {0x1F, 0, 0x1F}},
-      {0, 1, false, "\x1a", {-1, 0, -1}},  // SDC is the end without -b
-      {0, 1, true, "\x1a", {0x1A, 0, 0x1A}},
-      {0, 1, false, "", {-1, 0, -1}},
-      {0, 1, false, "\x20", {0x20, nc::set_primary, 0x20}},  // 0x20 and 0x7F belong to the set
-      {0, 1, false, "\x7f", {0x7F, nc::set_primary, 0x7F}},
-      {1, 1, false, "\x20", {0x20, nc::set_pdi, 0x20}},
-      {0, 1, false, "\x80", {0x80, 1, 0x00}},
-      {0, 1, false, "\x9f", {0x9F, 1, 0x1F}},
-      {0, 1, false, "\xa0", {0xA0, nc::set_pdi, 0x20}},
-      {0, 1, false, "\xff", {0xFF, nc::set_pdi, 0x7F}},
-      {2, 3, false, "\x41", {0x41, nc::set_supplement, 0x41}},
-      {2, 3, false, "\xc1", {0xC1, nc::set_mosaic, 0x41}},
-      {3, 0, false, "\xc1", {0xC1, nc::set_primary, 0x41}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "byte " << (c.byte.empty() ? -1 : static_cast<unsigned char>(c.byte[0]))
-                                    << " gl " << c.gl << " gr " << c.gr);
-    Unplasm u;
-    u.binmode = c.binmode;
-    u.cx.gl = c.gl;
-    u.cx.gr = c.gr;
-    EXPECT_EQ(c.want, classify(u, c.byte));
-  }
-}
-
-TEST(Ngetch, NothingIsReadAfterSdcOrTheEnd) {
-  Unplasm u;
-  setinput(u, std::string_view("\x1a\x41", 2));
-  ngetch(u);
-  EXPECT_EQ(-1, u.ch);
-  ngetch(u);
-  EXPECT_EQ((Class{-1, 0, -1}), (Class{u.ch, u.chtype, u.chcode}));
-  setinput(u, "A");
-  ngetch(u);
-  ngetch(u);
-  ngetch(u);
-  EXPECT_EQ(-1, u.ch);
-}
-
-TEST(Ngetch, TwoByteSetIdentifier) {
-  Unplasm u;
-  u.cx.gset[2] = nc::set_kanji;
-  u.cx.gr = 2;
-  EXPECT_EQ((Class{0xB0, nc::set_kanji, 0x30}), classify(u, "\xb0"));
-}
-
-TEST(Ngetch, ReadErrorEndsTheInput) {
+TEST(Input, ReadErrorEndsTheInput) {
   // A directory opens but cannot be read.
   std::FILE* f = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
   ASSERT_NE(nullptr, f);
   Unplasm u;
   setinput(u, f);
-  ngetch(u);
-  EXPECT_EQ(-1, u.ch);
-  EXPECT_TRUE(u.rderr);
+  EXPECT_EQ(-1, nc::peek(u.rd));
+  EXPECT_TRUE(u.in.rderr);
   std::fclose(f);
 }
 
 TEST(Initgset, RestoresTheStartState) {
   Unplasm u;
-  u.cx = {{0x2442, 0x7D, 0x7A, 0x43}, 3, 2, 7, 3, 1};
+  u.rd.cx = {{0x2442, 0x7D, 0x7A, 0x43}, 3, 2, 7, 3};
+  u.rd.dim = 1;
   initgset(u);
-  EXPECT_EQ(nc::disassembler_start, u.cx);
+  EXPECT_EQ(nc::disassembler_start, u.rd.cx);
+  EXPECT_EQ(0, u.rd.dim);
 }
 
 TEST(Disassemble, EachCallIsOneFreshInput) {
@@ -115,6 +47,38 @@ TEST(Disassemble, EachCallIsOneFreshInput) {
   u.scale = 128;
   EXPECT_EQ(head + "v\"\n* Scale 128, Color value 8, Color Addr 16\n* .scale 128,128,8\nSO\nLINEA,(32,0)\n",
             disassemble(u, "\x0e\x28\x48\x40\x40", "v"));
+}
+
+TEST(Disassemble, TellsTheOperandsItReadWhenAsked) {
+  using K = nc::Operand;
+  struct {
+    std::string_view bytes;  // after SO: the PDI set in GL
+    std::vector<Read> read;
+  } const cases[] = {
+      // A pair and a pair cut short; after DOMAIN's byte, four-byte pairs.
+      {"\x28\x40\x40\x40\x41", {{K::pair, 0, 3, 3}, {K::pair, 3, 1, 3}}},
+      {"\x21\x4c\x41\x42\x43\x44", {{K::pair, 1, 4, 4}}},
+      {"\x3c\x41\x42\x43", {{K::triple, 0, 3, 3}}},
+      // BLINK's counts and WAIT's are no operands, nor RESET's parameter bytes.
+      {"\x3f\x41\x42\x43\x44", {{K::address, 0, 1, 1}}},
+      {"\x21\x43\x3e\x41\x42\x43\x44\x45", {{K::address, 0, 4, 4}, {K::address, 4, 1, 4}}},
+      {"\x3d\x5c\x41\x42", {}},
+      {"\x20\x40\x40\x41\x42\x43", {{K::pair, 2, 3, 3}}},
+  };
+  for (const auto& c : cases) {
+    Unplasm u;
+    std::vector<Read> read;
+    u.operands = &read;
+    std::string bytes(1, nc::so_code);
+    disassemble(u, bytes.append(c.bytes));
+    ASSERT_EQ(c.read.size(), read.size()) << testing::PrintToString(c.bytes);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(c.read[i].kind, read[i].kind) << i;
+      EXPECT_EQ(c.read[i].at, read[i].at) << i;
+      EXPECT_EQ(c.read[i].len, read[i].len) << i;
+      EXPECT_EQ(c.read[i].whole, read[i].whole) << i;
+    }
+  }
 }
 
 std::string slurp(const std::filesystem::path& p) {
@@ -180,7 +144,7 @@ TEST(Stream, ManyMegabytesOfAnyBytes) {
     ASSERT_NE(nullptr, u.ofp);
     setinput(u, bytes);
     file(u);
-    EXPECT_EQ(-1, u.ch);
+    EXPECT_EQ(-1, nc::peek(u.rd));
     EXPECT_EQ(0, u.col);
     EXPECT_EQ(0, std::ferror(u.ofp));
     std::fclose(u.ofp);

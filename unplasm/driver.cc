@@ -41,7 +41,7 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
   if (mem == nullptr) return {};
   _nflush(u);  // what is pending belongs to the stream before
   std::FILE* const ofp = u.ofp;
-  std::FILE* const ifp = u.ifp;
+  std::FILE* const ifp = u.in.ifp;
   const int ofd = u.ofd;
   u.ofp = mem;
   u.ofd = -1;
@@ -54,7 +54,7 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
   std::free(data);
   u.ofp = ofp;
   u.ofd = ofd;
-  u.ifp = ifp;
+  u.in.ifp = ifp;
   return out;
 }
 
@@ -71,7 +71,7 @@ int run(Unplasm& u, int argc, char* argv[]) {
     u.infile = label;
     setinput(u, f);
     file(u);  // standard input stays open; a later "-" reads on from here
-    return u.rderr;
+    return u.in.rderr;
   });
   _nflush(u);
   // A failed write, anywhere in the run, outweighs any other status.

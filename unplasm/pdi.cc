@@ -35,31 +35,14 @@ struct Word {
 };
 static_assert(3 * naplps::ptoa_size + 4 < buf_size);
 
-// Up to n data bytes of one operand, consumed; returns how many there were.
-std::size_t operand(Unplasm& u, int n, std::span<std::uint8_t, 8> bytes) {
-  const auto len = static_cast<std::size_t>(std::clamp(n, 1, 8));
-  if (!isdata(u)) return 0;
-  bytes[0] = static_cast<std::uint8_t>(u.chcode);
-  std::size_t k = 1;
-  // The bytes in hand after it, classified here as ngetch would: a data byte has bit 6 of
-  // its code set and the PDI set in its half.
-  const bool left = u.cx.gset[static_cast<std::size_t>(u.cx.gl & 3)] == naplps::set_pdi;
-  const bool right = u.cx.gset[static_cast<std::size_t>(u.cx.gr & 3)] == naplps::set_pdi;
-  const unsigned char* const p = u.ip;
-  const auto avail = static_cast<std::size_t>(u.iend - p);
-  for (; k < len && k - 1 < avail; ++k) {
-    const unsigned c = p[k - 1];
-    if ((c & 0x40) == 0 || !(c & 0x80 ? right : left)) break;
-    bytes[k] = static_cast<std::uint8_t>(c & 0x7F);
-  }
-  u.ip = p + (k - 1);
-  // The byte after them is the current one, as if each had been read with ngetch.
-  ngetch(u);
-  for (; k < len && isdata(u); ++k) {
-    bytes[k] = static_cast<std::uint8_t>(u.chcode);
-    ngetch(u);
-  }
-  return k;
+// Up to n data bytes of one operand, listed; returns how many there were.
+std::span<const std::uint8_t> operand(Unplasm& u, naplps::Operand kind, int n) {
+  const auto whole = static_cast<std::size_t>(std::clamp(n, 1, 8));
+  const auto len = std::min(whole, u.ops.size() - u.op_at);
+  const std::span<const std::uint8_t> bytes = u.ops.subspan(u.op_at, len);
+  if (u.operands != nullptr) u.operands->push_back({kind, u.op_at, len, whole});
+  u.op_at += len;
+  return bytes;
 }
 
 void name(Unplasm& u, int op) { putword(u, c1tbl[static_cast<std::size_t>(op & 63)].name); }
@@ -79,9 +62,7 @@ void fields(Unplasm& u, const std::array<int, N>& f) {
 
 int getnum(Unplasm& u) {
   if (!isdata(u)) return 0;
-  std::array<std::uint8_t, 8> b{};
-  const std::size_t n = operand(u, u.cx.mvl + 1, b);
-  const naplps::Pair v = naplps::unpack_pair({b.data(), n});
+  const naplps::Pair v = naplps::unpack_pair(operand(u, naplps::Operand::pair, u.rd.cx.mvl + 1));
   Word w(u);
   w << '(';
   w.num(v.x, u.scale) << ',';
@@ -92,9 +73,7 @@ int getnum(Unplasm& u) {
 
 int getcol(Unplasm& u) {
   if (!isdata(u)) return 0;
-  std::array<std::uint8_t, 8> b{};
-  const std::size_t n = operand(u, u.cx.mvl + 1, b);
-  const auto c = naplps::unpack_triple({b.data(), n});
+  const auto c = naplps::unpack_triple(operand(u, naplps::Operand::triple, u.rd.cx.mvl + 1));
   Word w(u);
   w << '(';
   w.num(c[0], u.cscale) << ',';
@@ -106,10 +85,9 @@ int getcol(Unplasm& u) {
 
 int getadr(Unplasm& u) {
   if (!isdata(u)) return 0;
-  std::array<std::uint8_t, 8> b{};
-  const std::size_t n = operand(u, u.cx.svl + 1, b);
+  const std::int32_t a = naplps::unpack_addr(operand(u, naplps::Operand::address, u.rd.cx.svl + 1));
   Word w(u);
-  w.num(naplps::unpack_addr({b.data(), n}), u.ascale);
+  w.num(a, u.ascale);
   w.put();
   return 1;
 }
@@ -139,21 +117,18 @@ void selectcolor(Unplasm& u, int op) {
 void domain(Unplasm& u, int op) {
   name(u, op);
   if (!isdata(u)) return;
-  const auto f = naplps::domain_fields(u.chcode);
-  u.cx.dim = f[0];
-  u.cx.mvl = f[1];
-  u.cx.svl = f[2];
-  fields(u, f);
-  ngetch(u);
-  _pdiset(u);  // already with the new lengths
+  // The decoder has set the lengths from this byte already.
+  fields(u, naplps::domain_fields(opcode(u)));
+  ++u.op_at;
+  _pdiset(u);
 }
 
 void text(Unplasm& u, int op) {
   name(u, op);
   for (int i = 0; i < 2; ++i) {
     if (!isdata(u)) return;  // one parameter byte: no pairs
-    fields(u, naplps::text_fields(u.chcode));
-    ngetch(u);
+    fields(u, naplps::text_fields(opcode(u)));
+    ++u.op_at;
   }
   _pdiset(u);
 }
@@ -161,31 +136,31 @@ void text(Unplasm& u, int op) {
 void texture(Unplasm& u, int op) {
   name(u, op);
   if (!isdata(u)) return;
-  fields(u, naplps::texture_fields(u.chcode));
-  ngetch(u);
+  fields(u, naplps::texture_fields(opcode(u)));
+  ++u.op_at;
   _pdiset(u);
 }
 
 void reset(Unplasm& u, int op) {
-  // The domain reset bit is shown, not obeyed: mvl and svl keep their values.
+  // The domain reset bit is shown, not obeyed: the decoder keeps mvl and svl.
   name(u, op);
   if (!isdata(u)) return;
-  fields(u, naplps::reset_fields1(u.chcode));
-  ngetch(u);
+  fields(u, naplps::reset_fields1(opcode(u)));
+  ++u.op_at;
   if (!isdata(u)) return;
-  fields(u, naplps::reset_fields2(u.chcode));
-  ngetch(u);
+  fields(u, naplps::reset_fields2(opcode(u)));
+  ++u.op_at;
   _pdiset(u);
 }
 
 void wait(Unplasm& u, int op) {
   name(u, op);
   // Without its marker the data bytes are left to the loop.
-  if (!isdata(u) || u.chcode != naplps::wait_marker) return;
-  ngetch(u);
+  if (!isdata(u) || opcode(u) != naplps::wait_marker) return;
+  ++u.op_at;
   while (isdata(u)) {
-    putdec(u, u.chcode & 63);
-    ngetch(u);
+    putdec(u, opcode(u) & 63);
+    ++u.op_at;
   }
 }
 
@@ -194,16 +169,16 @@ void blink(Unplasm& u, int op) {
   if (getadr(u) == 0) return;
   // One group per BLINK: a later group goes to the loop.
   for (int i = 0; i < 3 && isdata(u); ++i) {
-    putdec(u, u.chcode & 63);
-    ngetch(u);
+    putdec(u, opcode(u) & 63);
+    ++u.op_at;
   }
 }
 
 void pdidef(Unplasm& u, int op) {
   name(u, op);
   while (isdata(u)) {
-    puthex(u, u.chcode);
-    ngetch(u);
+    puthex(u, opcode(u));
+    ++u.op_at;
   }
 }
 

@@ -152,7 +152,11 @@ void expect_round_trip(const std::string& bytes) {
   const std::string again = assemble({"-7", "-s", "-"}, first.out);
   const proc::Result second = run_unplasm(again);
   ASSERT_EQ(0, second.status) << second.err;
-  const auto a = items(first.out), b = items(second.out);
+  const auto a = items(first.out);
+  auto b = items(second.out);
+  // A sequence that the end of the first stream left unfinished is cut by the SI that plasm
+  // closes its output with; the second listing shows that SI, so that it reads back in place.
+  if (b.size() == a.size() + 1 && b.back() == "SI" && !a.empty() && a.back().starts_with("ESC")) b.pop_back();
   Lengths lengths;
   std::size_t i = 0;
   for (; i < a.size() && i < b.size(); ++i) {

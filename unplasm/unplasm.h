@@ -8,16 +8,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli.h"
-#include "naplps/codeext.h"
+#include "naplps/decoder.h"
 
 namespace unplasm {
 
 constexpr const char* prgname = "unplasm";
 constexpr int colmax = 80;       // line width for words
 constexpr std::size_t buf_size = 256;
-constexpr std::size_t ibuf_size = std::size_t{1} << 16;  // read-ahead of an input stream
 
 // The output goes out in whole blocks of this size. Only a measuring build changes it.
 #ifndef UNPLASM_OBUF_SIZE
@@ -29,14 +29,24 @@ constexpr std::size_t obuf_size = UNPLASM_OBUF_SIZE;
 using cli::Exit;
 using enum cli::Exit;
 
+/// An operand that a PDI decoder read, for a caller that asks (Unplasm::operands).
+struct Read {
+  naplps::Operand kind;
+  std::size_t at;     // its first byte in ops
+  std::size_t len;    // the bytes there were
+  std::size_t whole;  // the bytes it has when whole
+};
+
 /// The whole disassembler state. A fresh instance is a fresh run. The output (ofp, its
 /// descriptor ofd, werr) is the command line's.
 struct Unplasm : cli::Writer {
-  naplps::CodeExt cx = naplps::disassembler_start;  // gset, gl, gr, mvl, svl, dim of this input
-  int ch = -1;      // current byte 0..255; -1 at the end (and at 0x1A without binmode)
-  int chtype = 0;   // 0 C0 or end, 1 C1, else the set identifier of the byte
-  int chcode = -1;  // 7-bit code: C0 byte, C1 index 0..31, or graphic code 0x20..0x7F
+  naplps::Reader rd;  // the stream decoder: code-extension state and the input's bytes in hand
+  std::span<const std::uint8_t> ops;  // data bytes of the PDI being listed
+  std::size_t op_at = 0;              // the first of them not yet listed
+  std::vector<Read>* operands = nullptr;  // when set, every operand the decoders read is added
+  int lineset = 0;  // what the current line holds: 0 an item, type_line TYPE text, else a set's bytes
   int col = 0;      // characters on the current output line; 0 = empty
+  bool cut = false;  // the last item was an escape sequence or definition cut short by the next byte
 
   bool binmode = false;  // -b: 0x1A is SDC, not the end of an input
   bool vflag = false;    // -v: shifts and designations shown as comments
@@ -48,20 +58,13 @@ struct Unplasm : cli::Writer {
   int errcd = ok;                 // exit status so far
   std::string infile = "<stdin>";  // name of the current input, for the header and messages
 
-  std::FILE* ifp = stdin;  // current input stream; nullptr while reading from memory
-  const unsigned char* ip = nullptr;    // next byte in hand: in ibuf, or of an in-memory input
-  const unsigned char* iend = nullptr;  // end of the bytes in hand
-  bool ended = false;   // this input has given its end (EOF, error or 0x1A): read nothing more
-  bool rderr = false;   // this input failed to read; reported once it has been decoded
-  std::string rest;     // standard input read ahead past an SDC: where its next "-" goes on
+  cli::Input in;  // the current input's read-ahead; the decoder takes its blocks
 
   std::size_t olen = 0;     // bytes in obuf; less than obuf_size between writes
   // Output not yet written: one block, then buf_size bytes of room for a word that is
   // formatted in place where it goes and may run past the block.
   std::array<char, obuf_size + buf_size> obuf{};
   std::FILE* efp = stderr;  // messages
-
-  std::array<unsigned char, ibuf_size> ibuf{};  // bytes read ahead from ifp
 };
 
 /// Runs the command line; returns the exit status.
@@ -156,58 +159,45 @@ inline void putword_at(Unplasm& u, char* begin, char* end) {
 void puthex(Unplasm& u, int n);
 /// Writes n as a word "%d".
 void putdec(Unplasm& u, int n);
+/// The line class of TYPE text in lineset.
+constexpr int type_line = -1;
+/// Before a character of a TYPE line at ob[olen] with col columns used: a line end when the
+/// character would reach the last column, and the line's "TYPE \"" when it is empty.
+inline void typeopen(char* ob, std::size_t& olen, int& col) {
+  // The prefix and 73 bytes fill 79 columns.
+  if (col + 1 >= colmax) {
+    ob[olen++] = '\n';
+    col = 0;
+  }
+  if (col == 0) {
+    std::memcpy(ob + olen, "TYPE \"", 6);
+    olen += 6;
+    col = 6;
+  }
+}
 /// Writes one byte of a TYPE line, starting the line with TYPE " when it is empty.
 inline void puttype(Unplasm& u, int b) {
-  // The fixed width 80 here: the prefix and 73 bytes fill 79 columns.
-  if (u.col + 1 >= 80) brkln(u);
-  if (u.col == 0) putword(u, "TYPE \"");
+  typeopen(u.obuf.data(), u.olen, u.col);
   _nputc(u, b & 0xFF);
   ++u.col;
 }
 
 // Classifier and decode loop.
 
-/// Refills the bytes in hand from ifp; the first of them, or -1 at the end or on a read error.
-int _nfill(Unplasm& u);
-/// Ends the current input at the byte just read (an SDC): nothing more is read from it.
-void _nend(Unplasm& u);
-/// Next byte of the current input 0..255, or -1 at its end or on a read error.
-inline int _ngetc(Unplasm& u) { return u.ip != u.iend ? *u.ip++ : _nfill(u); }
-/// Reads the next byte and classifies it: ch, chtype, chcode.
-inline void ngetch(Unplasm& u) {
-  const int c = _ngetc(u);
-  u.ch = c;
-  if (c < 0) {
-    u.chtype = 0;
-    u.chcode = -1;
-    return;
-  }
-  // C0, C1 and both graphic halves alike: the code is the low seven bits.
-  const int code = c & 0x7F;
-  u.chcode = code;
-  if (code >= 0x20) {
-    u.chtype = u.cx.gset[static_cast<std::size_t>((c >= 0x80 ? u.cx.gr : u.cx.gl) & 3)];
-    return;
-  }
-  u.chtype = c >> 7;  // 0 C0, 1 C1
-  if (c == naplps::sdc_code && !u.binmode) {
-    // SDC ends the input: nothing after it is read.
-    u.ch = u.chcode = -1;
-    _nend(u);
-  }
-}
 /// The code-extension state of the start of an input.
 void initgset(Unplasm& u);
 /// Header of the current input, then the decode loop to its end.
 void file(Unplasm& u);
-/// Writes the word naming the set of the current byte, ahead of its raw bytes.
-void gsetrem(Unplasm& u);
+/// Writes the word naming a set, ahead of its raw bytes.
+void gsetrem(Unplasm& u, int set);
 /// Points the input at bytes in memory.
 void setinput(Unplasm& u, std::string_view bytes);
 /// Points the input at a stream.
 void setinput(Unplasm& u, std::FILE* fp);
 
-/// A decoder gets the code of its row: C0 byte, C1 index, or PDI opcode 0x20..0x3F.
+/// A decoder gets the code of its row: C0 byte, C1 index, or PDI opcode 0x20..0x3F. Control
+/// decoders read their parameters from u.rd; PDI decoders list u.ops from u.op_at on, and
+/// what they leave is listed as stray data.
 using Decoder = void (*)(Unplasm&, int code);
 struct Code {
   std::string_view name;
@@ -217,14 +207,19 @@ extern const std::array<Code, 32> c0tbl;  // by C0 byte
 extern const std::array<Code, 64> c1tbl;  // by C1 index, then by PDI opcode 0x20..0x3F
 extern const std::span<const Code, 32> pditbl;  // by PDI opcode - 0x20
 
-// Control decoders: entered with their control byte (or the final after ESC) current.
+// Control decoders: entered after their control byte (or the final after ESC).
 void c0set(Unplasm& u, int code);
-void esc(Unplasm& u, int code);
+/// A locking or single shift: shown only with -v.
+void shiftset(Unplasm& u, const naplps::ShiftRule& s);
+/// A designation (bytes after ESC): shown only with -v.
+void designation(Unplasm& u, std::span<const std::uint8_t> seq);
+/// An escape sequence that no rule took: raw bytes after ESC.
+void esc(Unplasm& u, std::span<const std::uint8_t> seq);
 void c1set(Unplasm& u, int code);
 void repeat(Unplasm& u, int code);
 void macro(Unplasm& u, int code);
 
-// PDI decoders: entered with the byte after the opcode current.
+// PDI decoders.
 void reset(Unplasm& u, int op);
 void domain(Unplasm& u, int op);
 void text(Unplasm& u, int op);
@@ -236,9 +231,13 @@ void wait(Unplasm& u, int op);
 void selectcolor(Unplasm& u, int op);
 void blink(Unplasm& u, int op);
 
-/// True when the current byte is a PDI data byte (7-bit 0x40..0x7F of the PDI set).
-inline bool isdata(const Unplasm& u) { return u.chtype == naplps::set_pdi && u.chcode >= 0x40; }
-/// One coordinate pair as a word "(x,y)"; 0 when the current byte is no data byte.
+/// True while data bytes of the PDI are left to list.
+inline bool isdata(const Unplasm& u) { return u.op_at < u.ops.size(); }
+/// The next data byte to list, as a 7-bit code.
+inline int opcode(const Unplasm& u) { return u.ops[u.op_at]; }
+/// Stray PDI data: a comment line, the set's word and the bytes.
+void stray(Unplasm& u, std::span<const std::uint8_t> data);
+/// One coordinate pair as a word "(x,y)"; 0 when no data byte is left.
 int getnum(Unplasm& u);
 /// One colour triple as a word "(a,b,c)"; 0 when there is none.
 int getcol(Unplasm& u);

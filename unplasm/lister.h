@@ -1,0 +1,194 @@
+// The disassembler as a consumer of the stream decoder: it lists each item. Inline, so that
+// the decode loop and the text path compile into one; the round-trip judge wraps it too.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "naplps/kanji.h"
+#include "unplasm/unplasm.h"
+
+namespace unplasm {
+
+// Shift-JIS of every pair of 7-bit codes 0x20..0x7F that a two-byte set can hold, high byte
+// first: one load instead of the arithmetic, which the text path does for every character.
+constexpr auto sjis = [] {
+  std::array<std::uint16_t, 96 * 96> t{};
+  for (unsigned hi = 0x20; hi < 0x80; ++hi)
+    for (unsigned lo = 0x20; lo < 0x80; ++lo)
+      t[(hi - 0x20) * 96 + (lo - 0x20)] = static_cast<std::uint16_t>(naplps::jistoms(hi * 256 + lo));
+  return t;
+}();
+
+// Characters of a text set on TYPE lines, formatted in the output block without a call per
+// byte: katakana with bit 7, two-byte characters as Shift-JIS, spaces as spaces.
+inline void typerun(Unplasm& u, std::size_t& olen_, int& col_, int set, std::span<const std::uint8_t> bytes) {
+  char* const ob = u.obuf.data();
+  std::size_t olen = olen_;
+  int col = col_;
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const e = p + bytes.size();
+  const bool kanji = naplps::is_kanji_set(set);
+  const unsigned high = set == naplps::set_primary ? 0 : 0x80;
+  // A line at a time: up to the wrap, then one test of the block. A line is far shorter
+  // than the room past the block.
+  while (p != e) {
+    typeopen(ob, olen, col);
+    if (kanji) {
+      do {
+        const unsigned code = *p & 0x7Fu;
+        if (code == 0x20) {
+          ob[olen++] = ' ';
+          ++col;
+          ++p;
+          continue;
+        }
+        // Both bytes on one line: no wrap test between them.
+        const unsigned sj = sjis[(code - 0x20) * 96 + ((p[1] & 0x7Fu) - 0x20)];
+        ob[olen] = static_cast<char>(sj >> 8);
+        ob[olen + 1] = static_cast<char>(sj & 0xFF);
+        olen += 2;
+        col += 2;
+        p += 2;
+      } while (p != e && col + 1 < colmax);
+    } else {
+      const auto n = std::min(static_cast<std::ptrdiff_t>(colmax - 1 - col), e - p);
+      for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const unsigned code = p[i] & 0x7Fu;
+        ob[olen + static_cast<std::size_t>(i)] = static_cast<char>(code == 0x20 ? code : code | high);
+      }
+      olen += static_cast<std::size_t>(n);
+      col += static_cast<int>(n);
+      p += n;
+    }
+    if (olen >= obuf_size) {
+      u.olen = olen;
+      _nspill(u);
+      olen = u.olen;
+    }
+  }
+  olen_ = olen;
+  col_ = col;
+}
+
+// Every item but text ends the line before it; the line it writes ends before the next.
+inline void item(Unplasm& u) {
+  brkln(u);
+  u.lineset = 0;
+}
+
+// The decoder's consumer: lists each item.
+struct Lister {
+  Unplasm& u;
+  void c0(naplps::Reader&, int b) {
+    item(u);
+    u.cut = false;
+    c0tbl[static_cast<std::size_t>(b)].fn(u, b);
+  }
+  void c1(naplps::Reader&, int k) {
+    item(u);
+    u.cut = false;  // a definition without its identifier sets it
+    c1tbl[static_cast<std::size_t>(k)].fn(u, k);
+  }
+  void shift(naplps::Reader&, const naplps::ShiftRule& s) {
+    item(u);
+    // Hidden: the common case, without the call.
+    if (u.cut || u.vflag) shiftset(u, s);
+    u.cut = false;
+  }
+  void designate(naplps::Reader&, std::span<const std::uint8_t> seq) {
+    item(u);
+    designation(u, seq);
+    u.cut = false;
+  }
+  void escape(naplps::Reader&, std::span<const std::uint8_t> seq) {
+    item(u);
+    esc(u, seq);
+    // Without its final the sequence waits for a byte: the next one read back would do.
+    u.cut = seq.empty() || seq.back() < 0x30 || seq.back() > 0x7E;
+  }
+  void pdi(naplps::Reader& r, int op, std::span<const std::uint8_t> data) {
+    const std::size_t n = instruction(op, data);
+    // What the decoder did not take goes on as stray data, on a line of its own.
+    if (n < data.size()) stray(r, data.subspan(n));
+  }
+  // The opcode's decoder on its data; returns how many data bytes it listed. Apart, for a
+  // consumer that counts the rest, listed by stray(), as an item of its own.
+  std::size_t instruction(int op, std::span<const std::uint8_t> data) {
+    item(u);
+    u.cut = false;
+    u.ops = data;
+    u.op_at = 0;
+    pditbl[static_cast<std::size_t>(op - 0x20)].fn(u, op);
+    u.ops = {};
+    return u.op_at;
+  }
+  void stray(naplps::Reader&, std::span<const std::uint8_t> data) {
+    item(u);
+    u.cut = false;
+    unplasm::stray(u, data);
+  }
+  [[gnu::always_inline]] void chars(naplps::Reader&, int set, std::span<const std::uint8_t> bytes) {
+    u.cut = false;
+    if (naplps::is_text_set(set)) {
+      // Text of any text set goes on on the same TYPE line.
+      if (u.lineset != type_line) brkln(u);
+      u.lineset = type_line;
+      return typerun(u, u.olen, u.col, set, bytes);
+    }
+    // Raw bytes of a set without a decoder of its own, after the set's word.
+    if (u.lineset != set) {
+      brkln(u);
+      gsetrem(u, set);
+      u.lineset = set;
+    }
+    for (std::uint8_t b : bytes) puthex(u, b & 0x7F);
+  }
+  // Runs of text and the hidden shifts between them, with the line's state in locals.
+  struct Sink {
+    Lister* l;
+    bool on;
+    std::size_t olen;
+    int col;
+    int lineset;
+    void chars(int set, std::span<const std::uint8_t> bytes) {
+      if (!naplps::is_text_set(set)) {
+        // Raw bytes of another set: rare here, through the usual path.
+        Unplasm& un = l->u;
+        un.olen = olen, un.col = col, un.lineset = lineset;
+        l->chars(un.rd, set, bytes);
+        olen = un.olen, col = un.col, lineset = un.lineset;
+        return;
+      }
+      if (lineset != type_line && col != 0) {
+        l->u.obuf[olen++] = '\n';
+        col = 0;
+      }
+      lineset = type_line;
+      typerun(l->u, olen, col, set, bytes);
+    }
+    void shift(const naplps::ShiftRule&) {
+      // Hidden: it only ends the line.
+      if (col != 0) {
+        l->u.obuf[olen++] = '\n';
+        col = 0;
+      }
+      lineset = 0;
+    }
+  };
+  Sink sink(naplps::Reader&) { return {this, !u.vflag && !u.cut, u.olen, u.col, u.lineset}; }
+  void unsink(naplps::Reader&, const Sink& t) {
+    u.olen = t.olen, u.col = t.col, u.lineset = t.lineset;
+    u.cut = false;
+    if (u.olen >= obuf_size) _nspill(u);
+  }
+  void dropped(naplps::Reader&) {
+    item(u);
+    u.cut = false;
+  }
+  void macro(naplps::Reader&, int) {}  // macro bytes come as characters: no rendering here
+};
+
+
+}  // namespace unplasm
