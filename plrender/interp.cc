@@ -624,7 +624,6 @@ void halt(nc::Reader& rd) {
   rd.ended = true;
 }
 
-struct Consumer;
 void define(Render& r, nc::Reader& rd, int kind);
 
 // NSR and its two parameters, rows from the top and columns.
