@@ -17,7 +17,8 @@ target_include_directories(plglyph PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(plglyph PUBLIC naplps PkgConfig::CAIRO PkgConfig::FONTCONFIG PkgConfig::FREETYPE)
 
 if(NAPLPS_TESTS)
+  # Its own main: the process releases what cairo and fontconfig keep before the leak check.
   add_executable(plglyph_test ${CMAKE_CURRENT_LIST_DIR}/glyph_test.cc)
-  target_link_libraries(plglyph_test PRIVATE plglyph GTest::gtest_main)
+  target_link_libraries(plglyph_test PRIVATE plglyph GTest::gtest)
   gtest_discover_tests(plglyph_test TEST_PREFIX glyph.)
 endif()
