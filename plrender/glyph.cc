@@ -445,6 +445,14 @@ bool geta_mark(const Fonts& fo, cairo_t* cr) {
   return true;
 }
 
+Ink ink_of(Found g) {
+  if (g.face == nullptr) return {};
+  const Metrics m = metrics(g.face->ft, g.idx);
+  if (!m.ink) return {};
+  const Place p = place_spacing(*g.face, m);
+  return {p.ox + (m.x0 + m.x1) / 2 * p.sx, p.oy + m.y1 * p.sy, true};
+}
+
 bool accent_glyph(const Fonts& fo, cairo_t* cr, int accent, const Ink& base) {
   const Found g = find_latin(fo, latin_char(set_supplement, accent));
   if (g.face == nullptr) return false;
@@ -452,6 +460,14 @@ bool accent_glyph(const Fonts& fo, cairo_t* cr, int accent, const Ink& base) {
   if (!m.ink) return false;
   outline(fo, cr, g, place_accent(*g.face, m, base));
   return true;
+}
+
+// The accent sits above the letter, not below it or across it.
+bool mark_above(const Fonts& fo, int accent) {
+  const Found g = find_latin(fo, latin_char(set_supplement, accent));
+  if (g.face == nullptr) return false;
+  const Metrics m = metrics(g.face->ft, g.idx);
+  return m.ink && m.y0 > 0;
 }
 
 // Draws in the span; px and py are the pel in span units.
@@ -581,6 +597,32 @@ Glyph glyph_path(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, Pel 
   cairo_save(cr);
   cairo_transform(cr, &m);
   g.ink = draw(fo, cr, set, code, f, px, py, separated);
+  cairo_restore(cr);
+  return g;
+}
+
+Glyph accented_path(Fonts& fo, cairo_t* cr, int accent, int set, int code, const Field& f, Pel pel,
+                    bool separated) {
+  if (!is_accent(set_supplement, accent)) return glyph_path(fo, cr, set, code, f, pel, separated);
+  Glyph g;
+  g.fields = glyph_fields(set);
+  g.spacing = !is_accent(set, code);
+  cairo_matrix_t m;
+  if (!span(cr, f, g.fields, m)) return g;
+  const auto [px, py] = span_pel(cr, f, g.fields, pel);
+  // Under a mark above, i and j drop their dots, as their accented letters do.
+  Found dotless;
+  if (set == set_primary && (code == 'i' || code == 'j') && mark_above(fo, accent))
+    dotless = find_latin(fo, code == 'i' ? 0x0131 : 0x0237);
+  const Found base = dotless.face != nullptr ? dotless
+                     : is_accent(set, code)  ? Found{}
+                                             : find_latin(fo, latin_char(set, code));
+  cairo_save(cr);
+  cairo_transform(cr, &m);
+  g.ink = accent_glyph(fo, cr, accent, ink_of(base));
+  if (dotless.face != nullptr ? spacing_glyph(fo, cr, dotless)
+                              : draw(fo, cr, set, code, f, px, py, separated))
+    g.ink = true;
   cairo_restore(cr);
   return g;
 }

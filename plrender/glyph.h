@@ -69,12 +69,22 @@ struct Glyph {
 int glyph_fields(int set);
 
 /// Appends to cr's current path the outline of the character (set, code), fitted to the
-/// field; the caller fills it (winding rule) in its paint. cr's transform maps the unit screen
-/// (y up) to the device. code is a 7-bit byte, or row*256+cell for kanji. A kanji covers the
-/// field and the next one along its width: pass the field of its first position. Spaces,
-/// blank codes and unknown sets append nothing. Nothing else of cr's state changes.
+/// field; cr's transform maps the unit screen (y up) to the device, and the caller fills the
+/// path with the winding rule. Fill each character on its own: outlines of two fonts may wind
+/// opposite ways where they overlap. code is a 7-bit byte, or row*256+cell for kanji; a kanji
+/// covers the field and the next one along its width, so pass the field of its first
+/// position. separated draws mosaics with their gap (underline on). Spaces, blank codes and
+/// unknown sets append nothing. Nothing else of cr's state changes.
 Glyph glyph_path(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, Pel pel = {},
                  bool separated = false);
+
+/// Appends an accented character: the accent (a code 0x40..0x4F of the supplementary set)
+/// and the character (set, code) in the same field, accent first. A mark above is centred on
+/// the letter's ink and raised clear of its top, flattened if the field leaves little room;
+/// i and j lose their dots under it. Returns what the character takes; ink if either drew.
+/// With any other code for the accent, the character alone.
+Glyph accented_path(Fonts& fo, cairo_t* cr, int accent, int set, int code, const Field& f,
+                    Pel pel = {}, bool separated = false);
 
 /// The pel with each side rounded up to whole device pixels of its own axis, at least one.
 Pel device_pel(cairo_t* cr, Pel pel);

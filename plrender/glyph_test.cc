@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "naplps/codes.h"
@@ -424,6 +425,88 @@ TEST_F(GlyphTest, AnAccentAloneTakesNoAdvance) {
   EXPECT_FALSE(g.spacing);
   EXPECT_GT(alone.ink({160, 216, 176, 228}), 0);  // top half
   EXPECT_EQ(0, alone.ink_outside({160, 216, 176, 228}));
+}
+
+// The top row of the field with coverage of at least one half.
+int top_row(const Canvas& c) {
+  for (int y = fieldbox.y0; y < fieldbox.y1; ++y)
+    for (int x = fieldbox.x0; x < fieldbox.x1; ++x)
+      if (c.at(x, y) >= 128) return y;
+  return fieldbox.y1;
+}
+
+TEST_F(GlyphTest, AccentsSitClearAboveTheLetter) {
+  for (int base : {'A', 'E', 'O', 'W', 'e', 'n', 'y'}) {
+    Canvas letter;
+    draw(letter, set_primary, base);
+    const int top = top_row(letter);
+    for (int accent = 0x40; accent <= 0x4F; ++accent) {
+      SCOPED_TRACE(testing::Message() << static_cast<char>(base) << " " << std::hex << accent);
+      Canvas both;
+      const Glyph a = accented_path(fo, both.cr(), accent, set_primary, base, field);
+      both.fill();
+      EXPECT_TRUE(a.ink);
+      EXPECT_TRUE(a.spacing);
+      EXPECT_EQ(0, both.ink_outside(fieldbox));
+      // What the accent adds to the letter; overlays and marks below (solidus, cedilla, low
+      // line, ogonek) may meet it.
+      int added = 0, onto = 0;
+      for (int y = fieldbox.y0; y < fieldbox.y1; ++y) {
+        for (int x = fieldbox.x0; x < fieldbox.x1; ++x) {
+          if (both.at(x, y) < 128 || letter.at(x, y) >= 128) continue;
+          ++added;
+          onto += y >= top;
+        }
+      }
+      EXPECT_GT(added, 0);
+      if (accent != 0x49 && accent != 0x4B && accent != 0x4C && accent != 0x4E) {
+        EXPECT_EQ(0, onto);
+      }
+    }
+  }
+}
+
+TEST_F(GlyphTest, IAndJLoseTheirDotsUnderAMarkAbove) {
+  auto accented = [this](int accent, int set, int code) {
+    auto c = std::make_unique<Canvas>();
+    accented_path(fo, c->cr(), accent, set, code, field);
+    c->fill();
+    return c;
+  };
+  for (int accent : {0x42, 0x48, 0x4F}) {
+    SCOPED_TRACE(accent);
+    // i takes the shape of the dotless i of the supplementary set.
+    EXPECT_EQ(0,
+              accented(accent, set_supplement, 0x75)->differ(*accented(accent, set_primary, 'i')));
+    // j too: its mark sits as low as over the dotless i.
+    EXPECT_EQ(top_row(*accented(accent, set_supplement, 0x75)),
+              top_row(*accented(accent, set_primary, 'j')));
+  }
+  // Below the letter the dot stays.
+  Canvas dotted;
+  draw(dotted, set_primary, 'i');
+  EXPECT_EQ(top_row(dotted), top_row(*accented(0x4B, set_primary, 'i')));
+}
+
+TEST_F(GlyphTest, AnAccentOverAnAccentOrAShape) {
+  // Two accents in a row: both drawn, still no advance. An accent over a mosaic or a line
+  // character: over the shape, which keeps its field.
+  Canvas twice, shape;
+  const Glyph g = accented_path(fo, twice.cr(), 0x41, set_supplement, 0x48, field);
+  twice.fill();
+  EXPECT_TRUE(g.ink);
+  EXPECT_FALSE(g.spacing);
+  EXPECT_EQ(0, twice.ink_outside(fieldbox));
+  EXPECT_TRUE(accented_path(fo, shape.cr(), 0x42, set_mosaic, 0x70, field).ink);
+  shape.fill();
+  EXPECT_TRUE(shape.full({160, 232, 176, 240}));
+  EXPECT_EQ(0, shape.ink_outside(fieldbox));
+  // Not an accent: the character alone.
+  Canvas a, b;
+  accented_path(fo, a.cr(), 0x50, set_primary, 'A', field);
+  a.fill();
+  draw(b, set_primary, 'A');
+  EXPECT_EQ(0, b.differ(a));
 }
 
 TEST(DevicePel, SidesRoundUpToWholePixels) {
