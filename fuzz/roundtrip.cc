@@ -607,6 +607,34 @@ std::string one_byte_sets(std::string_view text) {
   return out;
 }
 
+// The length of the shift or designation at the start of b, or 0.
+std::size_t shift_length(std::string_view b) {
+  auto at = [&b](std::size_t i) { return i < b.size() ? code7(b[i]) : -1; };
+  if (b.empty()) return 0;
+  if (const auto* s = naplps::c0_shift(static_cast<unsigned char>(b[0])); s != nullptr && !s->single) return 1;
+  if (b[0] != naplps::esc_code) return 0;
+  if (naplps::esc_shift(at(1)) != nullptr) return 2;
+  const auto final = [](int c) { return c >= 0x30 && c <= 0x7E; };
+  std::size_t i = 1;
+  if (at(i) == naplps::dollar) ++i;
+  if (at(i) >= 0x28 && at(i) <= 0x2F) ++i;
+  return i > 1 && final(at(i)) ? i + 1 : 0;
+}
+
+// A shift or designation that the listing shows as itself after a sequence it cut short:
+// SI or SO as keywords, the others as a raw ESC line.
+bool listed_shift(std::string_view line) {
+  if (line == "SI" || line == "SO") return true;
+  if (!line.starts_with("ESC,")) return false;
+  std::string b(1, static_cast<char>(naplps::esc_code));
+  for (std::string_view w = line.substr(4); !w.empty();) {
+    const std::size_t n = std::min(w.find(','), w.size());
+    b.push_back(static_cast<char>(std::strtol(std::string(w.substr(0, n)).c_str(), nullptr, 16)));
+    w.remove_prefix(std::min(n + 1, w.size()));
+  }
+  return shift_length(b) == b.size();
+}
+
 // What a listing says from the item at byte from up to the one at byte to, whatever route of
 // shifts and designations the stream took: its lines without comments, continuations joined,
 // TYPE text and the bytes of one raw set each gathered into one line.
@@ -625,7 +653,7 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
     if (it.begin < from) continue;
     if (it.begin >= to) break;
     for (std::string_view line : lines(it.text)) {
-      if (line.starts_with("*")) continue;
+      if (line.starts_with("*") || listed_shift(line)) continue;
       if (!keyword_line(line)) {
         if (!out.empty()) out.back().append(",").append(line);
         continue;
@@ -714,20 +742,6 @@ struct Walk {
   bool lengths_differ = false;  // inside reset-lengths
   bool raw_shift = false;       // a shift or designation was listed as a raw ESC line
 };
-
-// The length of the shift or designation at the start of b, or 0.
-std::size_t shift_length(std::string_view b) {
-  auto at = [&b](std::size_t i) { return i < b.size() ? code7(b[i]) : -1; };
-  if (b.empty()) return 0;
-  if (const auto* s = naplps::c0_shift(static_cast<unsigned char>(b[0])); s != nullptr && !s->single) return 1;
-  if (b[0] != naplps::esc_code) return 0;
-  if (naplps::esc_shift(at(1)) != nullptr) return 2;
-  const auto final = [](int c) { return c >= 0x30 && c <= 0x7E; };
-  std::size_t i = 1;
-  if (at(i) == naplps::dollar) ++i;
-  if (at(i) >= 0x28 && at(i) <= 0x2F) ++i;
-  return i > 1 && final(at(i)) ? i + 1 : 0;
-}
 
 // raw-shift: the second's silent bytes are shifts or designations, then the first's.
 bool raw_shift(std::string_view before1, std::string_view before2) {
