@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -45,21 +46,17 @@ std::optional<std::string> iconv_text(const char* to, const char* from, std::str
 std::optional<std::string> to_sjis(std::string_view utf8) { return iconv_text("CP932", "UTF-8", utf8); }
 std::optional<std::string> to_utf8(std::string_view sjis) { return iconv_text("UTF-8", "CP932", sjis); }
 
-// Every character of JIS X 0208 (with the NEC row of CP932) and every katakana of JIS X 0201
-// that CP932 maps, in UTF-8: those whose code in CP932 is in the 94 x 94 rows.
+// Every character of the 94 x 94 rows of JIS X 0208 (the NEC row of CP932 among them) and
+// every katakana of JIS X 0201 that CP932 maps, in UTF-8.
 std::vector<std::string> mapped_characters() {
   std::vector<std::string> chars;
   for (unsigned row = 0x21; row <= 0x7E; ++row) {
     for (unsigned cell = 0x21; cell <= 0x7E; ++cell) {
       const unsigned sj = naplps::jistoms(row << 8 | cell);
-      const char b[] = {static_cast<char>(sj >> 8), static_cast<char>(sj & 0xFF)};
-      const auto u = to_utf8({b, 2});
-      if (!u) continue;
-      // A character that CP932 also has elsewhere is typed as that code.
-      const auto back = to_sjis(*u);
-      if (back && back->size() == 2 && static_cast<unsigned char>((*back)[0]) <= 0xEF && (*back)[0] == b[0] &&
-          (*back)[1] == b[1])
-        chars.push_back(*u);
+      const std::string b{static_cast<char>(sj >> 8), static_cast<char>(sj & 0xFF)};
+      const auto u = to_utf8(b);
+      // Each once, at the code that CP932 gives it: one it also has elsewhere counts there.
+      if (u && to_sjis(*u) == b) chars.push_back(*u);
     }
   }
   for (unsigned k = 0xA1; k <= 0xDF; ++k) chars.push_back(*to_utf8(std::string(1, static_cast<char>(k))));
@@ -101,6 +98,22 @@ TEST(Utf8, EveryMappedCharacterComesBack) {
     EXPECT_EQ("", l.err);
     EXPECT_EQ(text, typed(l.out));
     EXPECT_EQ(to_utf8(proc::run(UNPLASM_EXE, {"-"}, a.out).out), l.out);
+  }
+}
+
+TEST(Utf8, ExamplesInUtf8) {
+  // Each example page, converted to UTF-8, assembles to the same bytes, and its listing is
+  // the Shift-JIS one converted.
+  for (const char* name : {"text.src", "drawing.src", "control.src"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(NAPLPS_EXAMPLES) + "/" + name;
+    const auto utf8 = to_utf8(proc::read_file(path));
+    ASSERT_TRUE(utf8);
+    const proc::Result a = proc::run(PLASM_EXE, {"-u", "-s", "-"}, *utf8);
+    const proc::Result b = proc::run(PLASM_EXE, {"-s", path});
+    EXPECT_EQ(0, a.status);
+    EXPECT_EQ(hex(b.out), hex(a.out));
+    EXPECT_EQ(to_utf8(proc::run(UNPLASM_EXE, {"-"}, b.out).out), proc::run(UNPLASM_EXE, {"-u", "-"}, b.out).out);
   }
 }
 
