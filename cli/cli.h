@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iconv.h>
 #include <limits>
 #include <span>
 #include <string>
@@ -106,6 +107,35 @@ int decimal_value(std::string_view s);
 /// for label ("-fs option") to efp.
 bool numchk(std::FILE* efp, int v, const char* label);
 
+// UTF-8 (-u): glibc's iconv with CP932, the mapping of Japanese Windows and its input
+// methods, in both directions. SHIFT_JIS has no code for the full-width hyphen U+FF0D that
+// they type, among others.
+
+/// Shift-JIS output converted to UTF-8 on its way out, block by block.
+struct ToUtf8 {
+  bool on = false;
+  iconv_t cd{};
+  std::size_t held = 0;     // bytes at the start of stage still to convert: a character cut by a block's end
+  std::vector<char> stage;  // Shift-JIS taken in, in pieces
+  std::vector<char> out;    // UTF-8 made of it
+};
+
+/// UTF-8 input converted to Shift-JIS before it is in hand (-u), block by block. A character
+/// that CP932 has no code for, and malformed UTF-8, are left out, each with a message
+/// "label(line): ..." on efp.
+struct FromUtf8 {
+  bool on = false;
+  iconv_t cd{};
+  std::FILE* efp = stderr;
+  const char* label = "<stdin>";  // the input in messages
+  int line = 1;                   // line of the next byte to convert
+  bool left_out = false;          // a character of the current input was left out
+  bool eof = false;               // the stream behind the input has given all its bytes
+  const unsigned char* rp = nullptr;    // UTF-8 not yet converted: in raw, or of an input in memory
+  const unsigned char* rend = nullptr;
+  std::vector<unsigned char> raw;       // blocks read from the stream
+};
+
 // The output.
 
 /// Where the output goes: its blocks are written to the descriptor, or through the stream
@@ -114,10 +144,14 @@ struct Writer {
   std::FILE* ofp = stdout;  // the one output, unbuffered: the blocks are its buffer
   int ofd = -1;             // ofp's descriptor, which takes the blocks straight; -1: through ofp
   bool werr = false;        // a block could not be written to ofd
+  ToUtf8 to_utf8;           // -u: the blocks are converted first
 };
-/// Writes n bytes: one write(2) to ofd, more only when the system takes less, nothing once one
-/// has failed (werr); through ofp when there is no descriptor, its errors left in the stream.
+/// Writes n bytes, converted first when to_utf8 is on.
 void write_out(Writer& w, const char* data, std::size_t n);
+/// Writes n bytes as they are: one write(2) to ofd, more only when the system takes less,
+/// nothing once one has failed (werr); through ofp when there is no descriptor, its errors
+/// left in the stream.
+void write_bytes(Writer& w, const char* data, std::size_t n);
 
 // The bytes go out of a buffer that the program keeps beside its other fields, where the
 // compiler sees that writing into it changes none of them: buf holds len bytes.
@@ -159,6 +193,7 @@ struct Input {
   bool rderr = false;  // the input failed to read; reported once it has been taken in
   std::string rest;    // standard input read ahead past where an input of it ended
   std::array<unsigned char, in_block> ibuf{};  // bytes read ahead from ifp
+  FromUtf8 from_utf8;  // -u: what is in hand is the input converted
 };
 /// Points the input at a stream; for standard input, what an earlier input of it left in
 /// rest comes first.
@@ -195,5 +230,40 @@ void each_input(const std::vector<const char*>& inputs, std::FILE* efp, int& sta
     if (!std_in) std::fclose(f);
   }
 }
+
+// UTF-8 (-u), the functions.
+
+/// Starts converting the output to UTF-8; false when iconv has no CP932.
+bool open_to_utf8(Writer& w);
+/// Writes what the conversion holds: at the end of the output, or of a part of it.
+void end_utf8(Writer& w);
+/// Writes what the conversion holds and stops it: the output is written as it is again.
+void close_to_utf8(Writer& w);
+/// Converts n bytes, writing the UTF-8: a character cut by their end waits for the next
+/// bytes, and a byte that is no character of CP932 goes out as it is.
+void write_utf8(Writer& w, const char* data, std::size_t n);
+/// Writes bytes as they are, past the conversion, after what it holds.
+void write_as_is(Writer& w, std::string_view bytes);
+
+/// Starts converting the inputs from UTF-8, with messages on efp; false when iconv has no
+/// CP932. The program sets from_utf8.label for each input.
+bool open_from_utf8(Input& in, std::FILE* efp);
+/// Stops converting the inputs.
+void close_from_utf8(Input& in);
+/// fill for converted input: the next bytes that the conversion gives, in hand.
+int fill_utf8(Input& in);
+
+/// Which Shift-JIS characters come back through UTF-8 unchanged.
+struct Cp932Check {
+  bool on = false;
+  iconv_t to_utf8{};
+  iconv_t from_utf8{};
+};
+/// Opens a check; false when iconv has no CP932.
+bool open_check(Cp932Check& c);
+void close_check(Cp932Check& c);
+/// True when bytes are one CP932 character that has a Unicode code point and comes back
+/// from it as the same bytes.
+bool round_trips(Cp932Check& c, std::string_view bytes);
 
 }  // namespace cli

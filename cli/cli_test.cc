@@ -417,5 +417,110 @@ TEST(Input, EachInputInOrder) {
   EXPECT_EQ(notfound, status);
 }
 
+TEST(Utf8, InputConvertedAsItIsRead) {
+  File e = temp();
+  Input in;
+  ASSERT_TRUE(open_from_utf8(in, e.get()));
+  struct {
+    std::string_view utf8;
+    std::string_view sjis;
+    std::string_view messages;  // the input is labelled "t"
+  } const cases[] = {
+      {"a\xe3\x81\x82\xef\xbd\xb1", "a\x82\xa0\xb1", ""},        // ASCII, kanji, half-width katakana
+      {"\xef\xbc\x8d\xe3\x80\x9c\xef\xbd\x9e", "\x81\x7c\x81\x60\x81\x60", ""},  // U+FF0D, U+301C, U+FF5E
+      {"\xc2\xa5\xe2\x80\xbe\\~", "\\~\\~", ""},                   // yen and overline as CP932 has them
+      {"x\n\xf0\x9f\x98\x80y", "x\ny", "t(2): No Shift-JIS code for U+1F600\n"},
+      {"\xc2\xa0", "", "t(1): No Shift-JIS code for U+00A0\n"},
+      {"\xc0\x80" "a", "a", "t(1): Malformed UTF-8\n"},               // overlong
+      {"\xed\xa0\x80" "a", "a", "t(1): Malformed UTF-8\n"},           // surrogate
+      // Continuation bytes without a lead go together: Shift-JIS "あい" and "あaい"
+      {"\x82\xa0\x82\xa2", "", "t(1): Malformed UTF-8\n"},
+      {"\x82\xa0" "a\x82\xa2", "a", "t(1): Malformed UTF-8\nt(1): Malformed UTF-8\n"},
+      {"\xe3\x81" "a", "a", "t(1): Malformed UTF-8\n"},               // cut by another character
+      {"a\n\n\xe3\x81", "a\n\n", "t(3): Malformed UTF-8\n"},      // cut by the end
+  };
+  for (const auto& c : cases) {
+    in.from_utf8.label = "t";
+    set_input(in, c.utf8);
+    std::string got;
+    for (int b; (b = getbyte(in)) >= 0;) got.push_back(static_cast<char>(b));
+    EXPECT_EQ(c.sjis, got) << c.utf8;
+    EXPECT_EQ(c.messages, text(e.get())) << c.utf8;
+    EXPECT_EQ(!c.messages.empty(), in.from_utf8.left_out) << c.utf8;
+    EXPECT_TRUE(in.ended);
+    e = temp();
+    in.from_utf8.efp = e.get();
+  }
+  close_from_utf8(in);
+}
+
+TEST(Utf8, InputCharacterCutByTheBlock) {
+  const TempDir t;
+  // A kanji across the end of the first block, a character without code on line 3 of the
+  // second, malformed bytes at the very end.
+  std::string utf8(in_block - 1, 'x');
+  utf8[10] = '\n';
+  utf8 += "\xe6\xbc\xa2\n\xf0\x9f\x98\x80\n\xe3\x81";
+  write_file(t.path + "/f", utf8);
+  std::string want(in_block - 1, 'x');
+  want[10] = '\n';
+  want += "\x8a\xbf\n\n";
+  File e = temp();
+  Input in;
+  ASSERT_TRUE(open_from_utf8(in, e.get()));
+  std::FILE* f = std::fopen((t.path + "/f").c_str(), "rb");
+  set_input(in, f);
+  in.from_utf8.label = "f";
+  std::string got;
+  for (int b; (b = getbyte(in)) >= 0;) got.push_back(static_cast<char>(b));
+  std::fclose(f);
+  EXPECT_EQ(want, got);
+  EXPECT_EQ("f(3): No Shift-JIS code for U+1F600\nf(4): Malformed UTF-8\n", text(e.get()));
+  EXPECT_FALSE(in.rderr);
+  // The next input starts afresh.
+  set_input(in, std::string_view("\xe3\x81\x82"));
+  EXPECT_EQ(0x82, getbyte(in));
+  EXPECT_FALSE(in.from_utf8.left_out);
+  close_from_utf8(in);
+  // Without the conversion the bytes are as they are.
+  set_input(in, std::string_view("\xe3"));
+  EXPECT_EQ(0xe3, getbyte(in));
+}
+
+TEST(Utf8, OutputConvertedAfterItIsFormatted) {
+  File m = temp();
+  Writer w;
+  w.ofp = m.get();
+  ASSERT_TRUE(open_to_utf8(w));
+  // A character cut between two writes, a byte that is no CP932 character, a name as it is.
+  write_out(w, "TYPE \"\x82", 7);
+  EXPECT_EQ("TYPE \"", text(m.get()));
+  write_out(w, "\xa0\xb1\xa0\\~\n", 6);
+  write_as_is(w, "\xe3\x81\x82");
+  write_out(w, "\x81", 1);
+  close_to_utf8(w);
+  EXPECT_EQ("TYPE \"\xe3\x81\x82\xef\xbd\xb1\xa0\\~\n\xe3\x81\x82\x81", text(m.get()));
+  write_out(w, "\x82\xa0", 2);
+  EXPECT_EQ("TYPE \"\xe3\x81\x82\xef\xbd\xb1\xa0\\~\n\xe3\x81\x82\x81\x82\xa0", text(m.get()));
+}
+
+TEST(Utf8, WhatComesBackThroughUnicode) {
+  Cp932Check c;
+  ASSERT_TRUE(open_check(c));
+  struct {
+    std::string_view sjis;
+    bool back;
+  } const cases[] = {
+      {"A", true},          {"\\", true},         {"\x82\xa0", true},  {"\xb1", true},
+      {"\x81\x7c", true},   {"\xf0\x40", true},    // a user-defined character, through the private area
+      {"\x87\x9a", false},  // the same character as 0x81e6, which is what comes back
+      {"\x85\x40", false},  // a row that CP932 leaves empty
+      {"\xa0", false},       {"\xfd", false},       {"\xe0", false},  // a lead byte alone
+      {"AB", false},        {"", false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].back, round_trips(c, cases[i].sjis)) << i;
+  close_check(c);
+}
+
 }  // namespace
 }  // namespace cli

@@ -3,11 +3,26 @@
 
 namespace cli {
 
+namespace {
+
+// The conversion starts afresh with each input.
+void restart_utf8(FromUtf8& u, const unsigned char* p, const unsigned char* e, bool eof) {
+  iconv(u.cd, nullptr, nullptr, nullptr, nullptr);
+  u.line = 1;
+  u.left_out = false;
+  u.eof = eof;
+  u.rp = p;
+  u.rend = e;
+}
+
+}  // namespace
+
 void set_input(Input& in, std::FILE* fp) {
   in.ifp = fp;
   in.ip = in.iend = in.ibuf.data();
   in.ended = false;
   in.rderr = false;
+  if (in.from_utf8.on) restart_utf8(in.from_utf8, in.from_utf8.raw.data(), in.from_utf8.raw.data(), false);
   if (fp == stdin && !in.rest.empty()) {
     // What an earlier "-" read ahead past its end comes first.
     in.iend = std::copy(in.rest.begin(), in.rest.end(), in.ibuf.begin());
@@ -21,9 +36,15 @@ void set_input(Input& in, std::string_view bytes) {
   in.iend = in.ip + bytes.size();
   in.ended = false;
   in.rderr = false;
+  if (in.from_utf8.on) {
+    // The bytes are to be converted: none is in hand yet.
+    restart_utf8(in.from_utf8, in.ip, in.iend, true);
+    in.ip = in.iend = in.ibuf.data();
+  }
 }
 
 int fill(Input& in) {
+  if (in.from_utf8.on) return fill_utf8(in);
   if (in.ended || in.ifp == nullptr) {
     in.ended = true;
     return -1;

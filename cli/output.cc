@@ -10,6 +10,11 @@
 namespace cli {
 
 void write_out(Writer& w, const char* data, std::size_t n) {
+  if (w.to_utf8.on) return write_utf8(w, data, n);
+  write_bytes(w, data, n);
+}
+
+void write_bytes(Writer& w, const char* data, std::size_t n) {
   // One write(2) a block costs less than the unbuffered stream around the descriptor; the
   // errors wait in werr, or in the stream, for close_output.
   if (w.ofd < 0) {
@@ -82,6 +87,7 @@ bool open_output(Writer& w, const char* name, const std::vector<const char*>& in
 }
 
 bool close_output(Writer& w, const char* name, std::FILE* efp) {
+  close_to_utf8(w);
   // A failed write, anywhere in the run, is found here.
   bool failed = std::fflush(w.ofp) != 0 || std::ferror(w.ofp) != 0 || w.werr;
   if (name != nullptr) {

@@ -25,15 +25,16 @@ if(TARGET plasm)
                    -DDOC=${PROJECT_SOURCE_DIR}/docs/language.md
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/doc-examples
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckDocExamples.cmake)
-  # -8 and -? work but the usage text does not list them.
+  # -8, -? and -u work but the usage text does not list them.
   add_test(NAME doc.options.plasm
-           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:plasm> -DHELP=-h "-DEXTRA=-8;-?"
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:plasm> -DHELP=-h "-DEXTRA=-8;-?;-u"
                    -DPAGE=${PROJECT_SOURCE_DIR}/plasm/plasm.1
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckManOptions.cmake)
 endif()
 if(TARGET unplasm)
+  # -u works but the usage text does not list it.
   add_test(NAME doc.options.unplasm
-           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:unplasm> -DHELP=-? "-DEXTRA=-?"
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:unplasm> -DHELP=-? "-DEXTRA=-?;-u"
                    -DPAGE=${PROJECT_SOURCE_DIR}/unplasm/unplasm.1
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckManOptions.cmake)
 endif()

@@ -23,8 +23,8 @@ while IFS='|' read -r line want; do
     fail=1
   fi
 done <<'CASES'
-plasm -|-o -a -s - -w -7 -8 -k -fs -fc -fa -h
-unplasm -|-o -b -v - -fs -fc -fa -?
+plasm -|-o -a -s - -w -7 -8 -k -u -fs -fc -fa -h
+unplasm -|-o -b -v -u - -fs -fc -fa -?
 plasm -f|-fs -fc -fa
 plasm -fs1|-fs16 -fs128 -fs1024
 unplasm -FC8|-FC8 -FC8192

@@ -8,11 +8,19 @@
 namespace plasm {
 namespace {
 
+// The current input through conv. A character that the conversion from UTF-8 left out
+// counts as an error of the input.
+void assemble_input(Plasm& p) {
+  p.from_utf8.label = p.file;
+  conv(p);
+  if (p.from_utf8.left_out) p.err = bad;
+}
+
 // One input through conv; true when it failed while being read.
 bool input(Plasm& p, std::FILE* f, const char* label) {
-  cli::set_input(p, f);
   p.file = label;
-  conv(p);
+  cli::set_input(p, f);
+  assemble_input(p);
   return p.rderr;
 }
 
@@ -59,11 +67,16 @@ int run(Plasm& p, int argc, char** argv) {
   const cli::Flag flags[] = {
       {'7', &p.env8bit, false}, {'8', &p.env8bit, true}, {'A', &to_stdout, false},
       {'S', &to_stdout, true},  {'W', &p.wflag, true},   {'K', &p.nonstd, true},
+      {'U', &p.utf8, true},
   };
   const cli::Options o{.flags = flags, .help = "H?", .scale = &p.scale, .cscale = &p.cscale, .ascale = &p.ascale,
                        .efp = p.efp, .usage = [&p] { usage(p); }};
   cli::Command c;
   if (int st = cli::scan(argc, argv, o, c); st != cli::go) return st;
+  if (p.utf8 && !cli::open_from_utf8(p, p.efp)) {
+    std::fputs("-u option: iconv has no CP932\n", p.efp);
+    return bad;
+  }
 
   // Without -o or -s the output is named after the first input.
   std::string name;
@@ -72,10 +85,14 @@ int run(Plasm& p, int argc, char** argv) {
   else if (!to_stdout)
     name = chgext(c.inputs.front(), ".NPB");
   const char* out = c.outname != nullptr || !to_stdout ? name.c_str() : nullptr;
-  if (!cli::open_output(p, out, c.inputs, p.efp)) return noout;
+  if (!cli::open_output(p, out, c.inputs, p.efp)) {
+    cli::close_from_utf8(p);
+    return noout;
+  }
   std::fprintf(p.efp, "Output to \"%s\" ...\n", cli::shown(out));
   cli::each_input(c.inputs, p.efp, p.err, [&p](std::FILE* f, const char* label) { return input(p, f, label); });
   _nflush(p);
+  cli::close_from_utf8(p);
   // A failed write outweighs any other status.
   return cli::close_output(p, out, p.efp) ? p.err : noout;
 }
@@ -93,7 +110,7 @@ std::string assemble(Plasm& p, std::string_view source) {
   cli::set_input(p, source);
   p.ofp = out;
   p.ofd = -1;
-  conv(p);
+  assemble_input(p);
   std::fclose(out);
   p.ifp = ifp;
   p.ip = p.iend = nullptr;

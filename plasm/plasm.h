@@ -37,6 +37,7 @@ struct Plasm : cli::Input, cli::Writer {
   bool env8bit = true;        // 8-bit environment (-8, the default); -7 clears it
   bool wflag = false;         // -w: WAIT writes nothing
   bool nonstd = false;        // -k: TYPE keeps kanji of the rows that hold no characters
+  bool utf8 = false;          // -u: sources in UTF-8, converted to Shift-JIS as they are read
   int scale = 256;            // coordinate factor (-fs); a power of two from 4 to 8192
   int cscale = 8;             // colour value factor (-fc)
   int ascale = 16;            // colour-map address factor (-fa)
@@ -77,7 +78,8 @@ void usage(Plasm& p);
 std::string chgext(std::string_view name, std::string_view ext);
 
 /// Assembles source as one input from p's current state and returns the bytes written.
-/// p.file labels messages, which go to p.efp; p.ifp and p.ofp are restored afterwards.
+/// p.file labels messages, which go to p.efp; p.ifp and p.ofp are restored afterwards. With
+/// the conversion open (cli::open_from_utf8), source is UTF-8.
 std::string assemble(Plasm& p, std::string_view source);
 
 // Number text.

@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "unplasm/unplasm.h"
+#include "naplps/kanji.h"
+#include "unplasm/lister.h"
 
 namespace unplasm {
 
@@ -26,7 +27,13 @@ void header(Unplasm& u) {
   auto put = [&u, &line](int n) { _nputs(u, {line, static_cast<std::size_t>(std::clamp(n, 0, 159))}); };
   put(std::snprintf(line, sizeof line, "* Reverse NAPLPS Assember Ver %s\n", cli::version));
   _nputs(u, "* NAPLPS code file \"");
-  _nputs(u, u.infile);
+  if (u.to_utf8.on && std::ranges::any_of(u.infile, [](char c) { return (c & 0x80) != 0; })) {
+    // The name is the system's, not Shift-JIS: it goes out as it is.
+    _nflush(u);
+    cli::write_as_is(u, u.infile);
+  } else {
+    _nputs(u, u.infile);
+  }
   _nputs(u, "\"\n");
   put(std::snprintf(line, sizeof line, "* Scale %d, Color value %d, Color Addr %d\n", u.scale, u.cscale,
                     u.ascale));
@@ -49,6 +56,7 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
   setinput(u, bytes);
   file(u);
   _nflush(u);
+  cli::end_utf8(u);
   std::fclose(mem);
   std::string out(data, size);
   std::free(data);
@@ -58,15 +66,49 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
   return out;
 }
 
+bool open_utf8(Unplasm& u) {
+  cli::Cp932Check c;
+  if (!cli::open_check(c)) return false;
+  if (!cli::open_to_utf8(u)) {
+    cli::close_check(c);
+    return false;
+  }
+  // A byte of a one-byte set is no lead byte; plasm reads it back into its set.
+  for (unsigned b = 0; b < 256; ++b) {
+    const char s[] = {static_cast<char>(b)};
+    u.byte_mapped[b] = !naplps::iskanji(static_cast<int>(b)) && cli::round_trips(c, {s, 1});
+  }
+  // A pair must also be one that plasm turns back into the same codes.
+  for (unsigned hi = 0x20; hi < 0x80; ++hi) {
+    for (unsigned lo = 0x20; lo < 0x80; ++lo) {
+      const std::size_t i = (hi - 0x20) * 96 + (lo - 0x20);
+      const unsigned sj = sjis[i];
+      const char s[] = {static_cast<char>(sj >> 8), static_cast<char>(sj & 0xFF)};
+      u.pair_mapped[i] = naplps::iskanji(static_cast<int>(sj >> 8)) && naplps::mstojis(sj) == (hi << 8 | lo) &&
+                         cli::round_trips(c, {s, 2});
+    }
+  }
+  cli::close_check(c);
+  return true;
+}
+
 int run(Unplasm& u, int argc, char* argv[]) {
-  const cli::Flag flags[] = {{'B', &u.binmode, true}, {'V', &u.vflag, true}};  // letter, flag, value
+  // Letter, flag, value.
+  const cli::Flag flags[] = {{'B', &u.binmode, true}, {'V', &u.vflag, true}, {'U', &u.utf8, true}};
   const cli::Options o{.flags = flags, .help = "?", .scale = &u.scale, .cscale = &u.cscale, .ascale = &u.ascale,
                        .efp = u.efp, .usage = [&u] { usage(u); }};
   cli::Command c;
   if (int st = cli::scan(argc, argv, o, c); st != cli::go) return st;
   u.outfile = c.outname;  // -o as the last argument leaves the standard output
+  if (u.utf8 && !open_utf8(u)) {
+    std::fputs("-u option: iconv has no CP932\n", u.efp);
+    return bad;
+  }
 
-  if (!cli::open_output(u, u.outfile, c.inputs, u.efp)) return noout;
+  if (!cli::open_output(u, u.outfile, c.inputs, u.efp)) {
+    cli::close_to_utf8(u);
+    return noout;
+  }
   cli::each_input(c.inputs, u.efp, u.errcd, [&u](std::FILE* f, const char* label) {
     u.infile = label;
     setinput(u, f);

@@ -72,6 +72,42 @@ inline void typerun(Unplasm& u, std::size_t& olen_, int& col_, int set, std::spa
   col_ = col;
 }
 
+// Text while the listing is converted to UTF-8: a character that would not come back through
+// it ends its TYPE line and is listed raw, in the set that plasm writes TYPE text of its kind
+// in, so that the same bytes come back.
+inline void mapped_text(Unplasm& u, int set, std::span<const std::uint8_t> bytes) {
+  const bool kanji = naplps::is_kanji_set(set);
+  const unsigned high = set == naplps::set_primary ? 0 : 0x80;
+  const int raw = kanji ? naplps::set_kanji : high != 0 ? naplps::set_katakana : naplps::set_primary;
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const e = p + bytes.size();
+  while (p != e) {
+    const std::uint8_t* q = p;
+    std::ptrdiff_t width = 1;
+    for (; q != e; q += width) {
+      const unsigned code = *q & 0x7Fu;
+      width = kanji && code != 0x20 ? 2 : 1;
+      if (code == 0x20) continue;
+      if (width > e - q) break;
+      if (!(kanji ? u.pair_mapped[(code - 0x20) * 96 + ((q[1] & 0x7Fu) - 0x20)] : u.byte_mapped[code | high])) break;
+    }
+    if (q != p) {
+      if (u.lineset != type_line) brkln(u);
+      u.lineset = type_line;
+      typerun(u, u.olen, u.col, set, {p, q});
+    }
+    if (q == e) return;
+    if (u.lineset != raw) {
+      brkln(u);
+      gsetrem(u, raw);
+      u.lineset = raw;
+    }
+    width = std::min(width, e - q);
+    for (std::ptrdiff_t i = 0; i < width; ++i) puthex(u, q[i] & 0x7F);
+    p = q + width;
+  }
+}
+
 // Every item but text ends the line before it; the line it writes ends before the next.
 inline void item(Unplasm& u) {
   brkln(u);
@@ -132,6 +168,7 @@ struct Lister {
   [[gnu::always_inline]] void chars(naplps::Reader&, int set, std::span<const std::uint8_t> bytes) {
     u.cut = false;
     if (naplps::is_text_set(set)) {
+      if (u.to_utf8.on) return mapped_text(u, set, bytes);
       // Text of any text set goes on on the same TYPE line.
       if (u.lineset != type_line) brkln(u);
       u.lineset = type_line;
@@ -177,7 +214,8 @@ struct Lister {
       lineset = 0;
     }
   };
-  Sink sink(naplps::Reader&) { return {this, !u.vflag && !u.cut, u.olen, u.col, u.lineset}; }
+  // Text to be converted to UTF-8 takes the usual path, which checks every character.
+  Sink sink(naplps::Reader&) { return {this, !u.vflag && !u.cut && !u.to_utf8.on, u.olen, u.col, u.lineset}; }
   void unsink(naplps::Reader&, const Sink& t) {
     u.olen = t.olen, u.col = t.col, u.lineset = t.lineset;
     u.cut = false;

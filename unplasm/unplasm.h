@@ -50,6 +50,7 @@ struct Unplasm : cli::Writer {
 
   bool binmode = false;  // -b: 0x1A is SDC, not the end of an input
   bool vflag = false;    // -v: shifts and designations shown as comments
+  bool utf8 = false;     // -u: the listing in UTF-8
   int scale = 256;       // -fs: coordinates
   int cscale = 8;        // -fc: colour values
   int ascale = 16;       // -fa: colour-map addresses
@@ -65,16 +66,26 @@ struct Unplasm : cli::Writer {
   // formatted in place where it goes and may run past the block.
   std::array<char, obuf_size + buf_size> obuf{};
   std::FILE* efp = stderr;  // messages
+
+  // While the listing is converted to UTF-8 (to_utf8 on): the text characters that come back
+  // through it as the same bytes, which TYPE lines may carry.
+  std::array<bool, 256> byte_mapped{};     // one-byte sets, by the byte on the TYPE line
+  std::array<bool, 96 * 96> pair_mapped{};  // two-byte sets, by the 7-bit codes, high byte first
 };
 
 /// Runs the command line; returns the exit status.
 int run(Unplasm& u, int argc, char* argv[]);
 
 /// Decodes bytes as one input called name: header and listing, with u's options. The text
-/// that would go to the output comes back; u.ofp is left as it was.
+/// that would go to the output comes back; u.ofp is left as it was. With open_utf8 done
+/// before, the text is UTF-8.
 std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view name = "<stdin>");
 
 // Driver.
+
+/// Converts the listing to UTF-8 from here on, and finds the characters that TYPE lines may
+/// carry then; false when iconv has no CP932.
+bool open_utf8(Unplasm& u);
 
 /// The ten usage lines on efp, with the factors in force.
 void usage(Unplasm& u);
