@@ -52,10 +52,11 @@
 // raw-shift      After an escape sequence or definition that the next byte cut short, the
 //                disassembler lists that byte as itself when it is a shift or designation it
 //                would hide: a locking shift or a designation as a raw ESC line. plasm writes
-//                raw bytes without recording what they do, so before the next byte that needs
-//                that set it may write the same shift or designation again. Such a unit's
-//                silent bytes may hold shifts and designations more than the first's, ahead
-//                of the same bytes.
+//                raw bytes without recording what they do, so from there its record of the
+//                sets is not the stream's: it may write the same shift again, or designate
+//                into another G set and invoke it into another half. From the first unit that
+//                differs after such a line, the two assemblies must say the same (their
+//                listings without shifts, designations and comments) to the end.
 //
 // Open case, not a known difference (skipped here, named in the verdict):
 //
@@ -739,21 +740,11 @@ struct Walk {
   const Stops st;          // nothing is compared from the unit that reaches the first of them
   const std::size_t stop;  // st.first()
   const Units us, vs;      // of the second listing, and of the listing of the second assembly
+  const Listing& t3;       // the listing of the second assembly
   bool lengths_differ = false;  // inside reset-lengths
   bool raw_shift = false;       // a shift or designation was listed as a raw ESC line
+  bool settled = false;         // the rest was judged by what it says
 };
-
-// raw-shift: the second's silent bytes are shifts or designations, then the first's.
-bool raw_shift(std::string_view before1, std::string_view before2) {
-  if (before2.size() <= before1.size() || !before2.ends_with(before1)) return false;
-  std::string_view extra = before2.substr(0, before2.size() - before1.size());
-  while (!extra.empty()) {
-    const std::size_t n = shift_length(extra);
-    if (n == 0) return false;
-    extra.remove_prefix(n);
-  }
-  return true;
-}
 
 // reset-pairs: RESET with data bytes after its two parameter bytes.
 bool reset_pairs(const Item& it, std::string_view i1) { return it.op == 0x20 && i1.size() > 3; }
@@ -812,6 +803,16 @@ Cut cut(std::string_view bytes, const Unit& u) {
 
 // A unit that did not come back as it was: only as the filters allow.
 bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk& w, Judge& j) {
+  if (w.raw_shift && u.own->end < w.stop) {
+    // raw-shift: from here plasm's record of the sets is not the stream's, and the two may
+    // take other shifts, designations and halves: they must say the same to the end.
+    const std::size_t at2 = w.t.a2.cmds[u.first].begin;
+    if (content(w.t.t2, u.begin, npos) != content(w.t3, at2, npos))
+      return j.fault("raw-shift: from line " + std::to_string(u.line) + " the second assembly says otherwise");
+    j.note("raw-shift");
+    w.settled = true;
+    return true;
+  }
   if (w.lengths_differ) {
     j.note("reset-lengths");
     return true;
@@ -820,12 +821,8 @@ bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk&
   if (v == nullptr)
     return j.fault("line " + std::to_string(u.line) + " " + joined(u.own->text) + ": " + hex(c1.own) +
                    " comes back as no item of its own");
-  if (c1.before != c2.before) {
-    if (!w.raw_shift || !raw_shift(c1.before, c2.before))
-      return j.fault("shifts before line " + std::to_string(u.line) + ": " + hex(c1.before) + " / " + hex(c2.before));
-    j.note("raw-shift");
-    w.raw_shift = false;
-  }
+  if (c1.before != c2.before)
+    return j.fault("shifts before line " + std::to_string(u.line) + ": " + hex(c1.before) + " / " + hex(c2.before));
   return c1.own == c2.own || explained(u, *v, c1.own, c2.own, w, j);
 }
 
@@ -864,9 +861,11 @@ bool compare_units(const Trip& t, Judge& j) {
                    std::to_string(us.commands) + " keyword lines");
   Listing t3;  // the second assembly, cut the same way
   if (auto e = disassemble(t.a2.bytes, t.o, t3)) return j.fault(*e);
-  Walk w{t, st, st.first(), std::move(us), units(t3)};
-  for (const Unit& u : w.us.list)
+  Walk w{t, st, st.first(), std::move(us), units(t3), t3};
+  for (const Unit& u : w.us.list) {
     if (!compare(u, w, j)) return false;
+    if (w.settled) return true;
+  }
   return compare_tail(w, j);
 }
 

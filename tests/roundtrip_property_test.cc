@@ -142,6 +142,11 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       // the next listing gives as a raw ESC line; plasm then writes that shift again.
       {"00 00 00  1b 19 41", "explained [raw-shift]"},
       {"00 00 00  1b 28 19 7c 41", "explained [raw-shift]"},
+      // Found by the fuzzer: after a designation listed raw, the listings compared by what they
+      // say pass over it; and plasm, not knowing of it, designates into another G set.
+      {"00 00 00 1b 24 2a 41 48 48 48 1b 6e 25 00 21 00 1b c6 1b 2b 41 1b 1d 6f 22 28",
+       "explained [set-by-number] [raw-shift]"},
+      {"00 00 00  1b 1b 2e 7d 1b 6e 21 1b 2a 7c 0e 21 1b 6e 22", "explained [raw-shift]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
