@@ -53,7 +53,9 @@ struct Plasm : cli::Input, cli::Writer {
   std::uint64_t outmax = std::numeric_limits<std::uint64_t>::max();  // operand loops stop once
                                                                       // nout reaches this
   std::vector<Dispatched>* dispatched = nullptr;  // when set, conv adds every command to it
-  std::array<char, io_block> obuf{};  // output not yet written
+  // Output not yet written. Only what was written into it goes out, so it is left
+  // uninitialised: a fresh state costs no clearing of a block.
+  std::array<char, io_block> obuf;
 };
 
 /// Exit statuses of a run.
