@@ -77,6 +77,7 @@
 #include <optional>
 #include <span>
 
+#include "cli/cli.h"
 #include "naplps/codes.h"
 #include "naplps/codeext.h"
 #include "naplps/decoder.h"
@@ -94,28 +95,17 @@ constexpr std::size_t npos = std::string::npos;
 // are at most 7, but the first stream may be long.
 constexpr std::uint64_t outmax = std::uint64_t{1} << 22;
 
-// A stream into memory.
+// A stream into memory: what is written to it is in s at once, as it is unbuffered.
 struct Mem {
-  char* data = nullptr;
-  std::size_t size = 0;
+  std::string s;
   std::FILE* fp = nullptr;
-  Mem() : fp(open_memstream(&data, &size)) {
+  Mem() : fp(cli::open_string(s)) {
     if (!fp) throw std::bad_alloc();
   }
-  ~Mem() {
-    std::fclose(fp);
-    std::free(data);
-  }
+  ~Mem() { std::fclose(fp); }
   Mem(const Mem&) = delete;
   Mem& operator=(const Mem&) = delete;
-  std::size_t pos() {
-    std::fflush(fp);
-    return size;
-  }
-  std::string text() {
-    std::fflush(fp);
-    return {data, size};
-  }
+  std::size_t pos() const { return s.size(); }
 };
 
 constexpr int code7(char b) { return static_cast<unsigned char>(b) & 0x7F; }
@@ -167,7 +157,7 @@ struct Recorder {
     unplasm::_nflush(u);
     const std::size_t now = out.pos();
     Item& it = l.items.back();
-    it.text.assign(out.data + at, now - at);
+    it.text.assign(out.s, at, now - at);
     it.operands = l.operands.size() - it.operand;
     at = now;
   }
@@ -233,6 +223,9 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   set(u, o);
   u.ofp = out.fp;
   u.operands = &l.operands;
+  // Room for the usual counts at once: fewer allocations and moves of items.
+  l.items.reserve(bytes.size() / 4 + 16);
+  l.operands.reserve(bytes.size() / 2 + 16);
   unplasm::setinput(u, bytes);
   unplasm::header(u);
   unplasm::initgset(u);
@@ -245,7 +238,7 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   // Without -b the first 0x1A ends the input and belongs to no item.
   l.read = o.binmode ? bytes.size() : std::min(bytes.find(static_cast<char>(naplps::sdc_code)), bytes.size());
   if (!l.items.empty()) l.items.back().end = std::min(l.items.back().end, l.read);
-  l.text = out.text();
+  l.text.swap(out.s);  // nothing is written to out after this
 
   unplasm::Unplasm v;
   set(v, o);
@@ -272,9 +265,10 @@ std::optional<std::string> assemble(std::string_view source, const Options& o, A
   p.outmax = outmax;
   p.efp = err.fp;
   p.dispatched = &a.cmds;
+  a.cmds.reserve(source.size() / 16 + 16);
   a.bytes = plasm::assemble(p, source);
   a.full = plasm::full(p);
-  if (std::string messages = err.text(); !messages.empty()) return "plasm: " + messages;
+  if (!err.s.empty()) return "plasm: " + err.s;
   return std::nullopt;
 }
 
@@ -286,13 +280,19 @@ bool keyword_line(std::string_view line) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> out;
+// Calls f with each line of text, without its line end.
+template <class F>
+void each_line(std::string_view text, F f) {
   while (!text.empty()) {
     const std::size_t n = std::min(text.find('\n'), text.size());
-    out.push_back(text.substr(0, n));
+    f(text.substr(0, n));
     text.remove_prefix(std::min(n + 1, text.size()));
   }
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  each_line(text, [&out](std::string_view line) { out.push_back(line); });
   return out;
 }
 
@@ -315,17 +315,21 @@ Units units(const Listing& l) {
   int line = 5;  // after the four header lines
   std::size_t pending = npos;
   for (const Item& it : l.items) {
-    const auto ls = lines(it.text);
-    const auto kw = static_cast<std::size_t>(std::count_if(ls.begin(), ls.end(), keyword_line));
+    // Counted without a vector of lines: this runs for every item of three listings.
+    int nlines = 0;
+    std::size_t kw = 0;
+    each_line(it.text, [&](std::string_view ln) {
+      ++nlines;
+      kw += keyword_line(ln) ? 1 : 0;
+    });
     if (kw == 0) {
       if (pending == npos) pending = it.begin;
     } else {
-      us.list.push_back({pending == npos ? it.begin : pending, &it, line, static_cast<int>(ls.size()),
-                         us.commands, kw});
+      us.list.push_back({pending == npos ? it.begin : pending, &it, line, nlines, us.commands, kw});
       us.commands += kw;
       pending = npos;
     }
-    line += static_cast<int>(ls.size());
+    line += nlines;
   }
   us.tail = pending == npos ? (us.list.empty() ? 0 : us.list.back().own->end) : pending;
   return us;
