@@ -52,10 +52,16 @@
 // raw-shift      After an escape sequence or definition that the next byte cut short, the
 //                disassembler lists that byte as itself when it is a shift or designation it
 //                would hide: a locking shift or a designation as a raw ESC line. plasm writes
-//                raw bytes without recording what they do, so before the next byte that needs
-//                that set it may write the same shift or designation again. Such a unit's
-//                silent bytes may hold shifts and designations more than the first's, ahead
-//                of the same bytes.
+//                raw bytes without recording what they do, so from there on its record of the
+//                sets may differ between the two assemblies, in either direction: one writes
+//                shifts and designations that the other does not, bytes that it believes in
+//                one set are read in another, and the same text may come through other sets
+//                (a kanji space in the primary set). From such a line on, a unit that is not
+//                the same bytes listed the same must say the same as the bytes that the second
+//                assembly wrote for its commands, over the fewest units after which both agree:
+//                their lines without shifts, designations and comments, text and raw runs of
+//                one set gathered. A set given by number that such a designation made is
+//                set-by-number: nothing is compared from its unit on.
 //
 // Open case, not a known difference (skipped here, named in the verdict):
 //
@@ -715,8 +721,9 @@ struct Walk {
   const Stops st;          // nothing is compared from the unit that reaches the first of them
   const std::size_t stop;  // st.first()
   const Units us, vs;      // of the second listing, and of the listing of the second assembly
+  const Listing& t3;       // the listing of the second assembly
   bool lengths_differ = false;  // inside reset-lengths
-  bool raw_shift = false;       // a shift or designation was listed as a raw ESC line
+  bool raw_route = false;       // a shift or designation was listed as a raw ESC line before
 };
 
 // The length of the shift or designation at the start of b, or 0.
@@ -733,14 +740,12 @@ std::size_t shift_length(std::string_view b) {
   return i > 1 && final(at(i)) ? i + 1 : 0;
 }
 
-// raw-shift: the second's silent bytes are shifts or designations, then the first's.
-bool raw_shift(std::string_view before1, std::string_view before2) {
-  if (before2.size() <= before1.size() || !before2.ends_with(before1)) return false;
-  std::string_view extra = before2.substr(0, before2.size() - before1.size());
-  while (!extra.empty()) {
-    const std::size_t n = shift_length(extra);
+// True when b holds nothing but shifts and designations.
+bool only_shifts(std::string_view b) {
+  while (!b.empty()) {
+    const std::size_t n = shift_length(b);
     if (n == 0) return false;
-    extra.remove_prefix(n);
+    b.remove_prefix(n);
   }
   return true;
 }
@@ -810,26 +815,68 @@ bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk&
   if (v == nullptr)
     return j.fault("line " + std::to_string(u.line) + " " + joined(u.own->text) + ": " + hex(c1.own) +
                    " comes back as no item of its own");
-  if (c1.before != c2.before) {
-    if (!w.raw_shift || !raw_shift(c1.before, c2.before))
-      return j.fault("shifts before line " + std::to_string(u.line) + ": " + hex(c1.before) + " / " + hex(c2.before));
-    j.note("raw-shift");
-    w.raw_shift = false;
-  }
+  if (c1.before != c2.before)
+    return j.fault("shifts before line " + std::to_string(u.line) + ": " + hex(c1.before) + " / " + hex(c2.before));
   return c1.own == c2.own || explained(u, *v, c1.own, c2.own, w, j);
 }
 
-bool compare(const Unit& u, Walk& w, Judge& j) {
+// raw-shift: from unit i on, the fewest units whose lines say what the second assembly's
+// bytes for their commands say, shifts and designations aside. Returns the unit after them,
+// or 0 once the verdict is reached.
+std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
+  const std::vector<Unit>& us = w.us.list;
+  const std::vector<plasm::Dispatched>& cmds = w.t.a2.cmds;
+  const std::size_t from1 = us[i].begin, from2 = cmds[us[i].first].begin;
+  for (std::size_t k = i + 1; k <= us.size(); ++k) {
+    if (us[k - 1].own->end >= w.stop) {
+      j.stopped(w.st);
+      return 0;
+    }
+    // A set given by number that a raw designation made: set-by-number from here on.
+    if (us[k - 1].own->text.starts_with("GSET,(0x24")) {
+      j.note("set-by-number");
+      return 0;
+    }
+    const std::size_t to1 = k < us.size() ? us[k].begin : npos;
+    const std::size_t to2 = k < us.size() ? cmds[us[k].first].begin : npos;
+    if (content(w.t.t2, from1, to1) == content(w.t3, from2, to2)) {
+      j.note("raw-shift");
+      return k;
+    }
+  }
+  j.fault("line " + std::to_string(us[i].line) + " " + joined(us[i].own->text) +
+          ": says otherwise after a shift listed raw");
+  return 0;
+}
+
+// Compares unit i; returns the unit to compare next, or 0 once the verdict is reached.
+std::size_t compare(std::size_t i, Walk& w, Judge& j) {
+  const Unit& u = w.us.list[i];
   for (std::size_t k = u.first; k < u.first + u.count; ++k)
-    if (const int line = w.t.a2.cmds[k].line; line < u.line || line >= u.line + u.nlines)
-      return j.fault("command of line " + std::to_string(line) + " outside its item");
+    if (const int line = w.t.a2.cmds[k].line; line < u.line || line >= u.line + u.nlines) {
+      j.fault("command of line " + std::to_string(line) + " outside its item");
+      return 0;
+    }
   if (restores_lengths(*u.own)) w.lengths_differ = false;
   const Unit* v = counterpart(u, w);
   const Cut c1 = cut(w.t.a1.bytes, u), c2 = v != nullptr ? cut(w.t.a2.bytes, *v) : Cut{};
-  if ((v == nullptr || c1.before != c2.before || c1.own != c2.own) && !otherwise(u, v, c1, c2, w, j)) return false;
-  if (resets_lengths(*u.own, c1.own)) w.lengths_differ = true;
-  if (u.own->text.starts_with("ESC,") && shift_length(c1.own) == c1.own.size()) w.raw_shift = true;
-  return true;
+  const bool same = v != nullptr && c1.before == c2.before && c1.own == c2.own;
+  std::size_t next = i + 1;
+  if (w.raw_route && !w.lengths_differ && !(same && v->own->text == u.own->text)) {
+    // plasm's record of the sets may differ between the assemblies from a raw shift on, in
+    // either direction, so the same bytes may mean otherwise, and the same text may be
+    // written through other shifts and sets.
+    if ((next = same_content(i, w, j)) == 0) return 0;
+  } else if (!same && !otherwise(u, v, c1, c2, w, j)) {
+    return 0;
+  }
+  for (std::size_t k = i; k < next; ++k) {
+    const Unit& x = w.us.list[k];
+    const std::string_view own = cut(w.t.a1.bytes, x).own;
+    if (resets_lengths(*x.own, own)) w.lengths_differ = true;
+    if (x.own->text.starts_with("ESC,") && shift_length(own) == own.size()) w.raw_route = true;
+  }
+  return next;
 }
 
 // The trailing shifts, and what the disassembler did not read (after a 0x1A).
@@ -842,6 +889,10 @@ bool compare_tail(const Walk& w, Judge& j) {
     return true;
   }
   if (b1.size() > w.stop) return j.stopped(w.st);
+  if (w.raw_route && only_shifts(x) && only_shifts(y)) {
+    j.note("raw-shift");
+    return true;
+  }
   return j.fault("end: " + hex(x) + " / " + hex(y));
 }
 
@@ -854,9 +905,9 @@ bool compare_units(const Trip& t, Judge& j) {
                    std::to_string(us.commands) + " keyword lines");
   Listing t3;  // the second assembly, cut the same way
   if (auto e = disassemble(t.a2.bytes, t.o, t3)) return j.fault(*e);
-  Walk w{t, st, st.first(), std::move(us), units(t3)};
-  for (const Unit& u : w.us.list)
-    if (!compare(u, w, j)) return false;
+  Walk w{t, st, st.first(), std::move(us), units(t3), t3};
+  for (std::size_t i = 0; i < w.us.list.size();)
+    if ((i = compare(i, w, j)) == 0) return false;
   return compare_tail(w, j);
 }
 

@@ -142,6 +142,16 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       // the next listing gives as a raw ESC line; plasm then writes that shift again.
       {"00 00 00  1b 19 41", "explained [raw-shift]"},
       {"00 00 00  1b 28 19 7c 41", "explained [raw-shift]"},
+      // From such a line on plasm's record of the sets may differ in either direction: here
+      // the first assembly shifts where the second does not.
+      {"00 00 00  1b 1b 6f 0f 43 1b 6f 43", "explained [raw-shift]"},
+      // The bytes of a set given by number, written under the record of the set that a raw
+      // designation replaced, are kanji text, which the second assembly writes as TYPE text
+      // with its spaces in the primary set: other items, the same text.
+      {"00 00 00  1b 24 50 41 1b 1b 24 2a 42 20 21 21", "explained [raw-shift]"},
+      // A raw designation of a two-byte set that is no kanji: plasm writes the space of the
+      // TYPE text after it in that set, which the next listing gives by number.
+      {"00 00 00  1b 1b 24 6b 1b 24 42 20 29 29", "explained [set-by-number]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
