@@ -60,8 +60,11 @@
 //                the same bytes listed the same must say the same as the bytes that the second
 //                assembly wrote for its commands, over the fewest units after which both agree:
 //                their lines without shifts, designations and comments, text and raw runs of
-//                one set gathered. A set given by number that such a designation made is
-//                set-by-number: nothing is compared from its unit on.
+//                one set gathered; a raw ESC line that is a whole shift or designation counts
+//                as the shift it is. A set given by number that such a designation made is
+//                set-by-number, and text that such a route made and that does not come back
+//                is sjis-text (a first byte at the end of a line included): nothing is
+//                compared from its unit on.
 //
 // Open case, not a known difference (skipped here, named in the verdict):
 //
@@ -480,13 +483,14 @@ bool comes_back(unsigned code) {
   return standard(naplps::mstojis(naplps::jistoms(code))) == code;
 }
 
-// True when a TYPE string makes the assembler write a kanji code that does not come back.
-bool bad_sjis(std::string_view s) {
+// True when a TYPE string makes the assembler write a kanji code that does not come back;
+// with lone, also when it ends in a first byte, which the assembler drops.
+bool bad_sjis(std::string_view s, bool lone = false) {
   s = s.substr(0, s.find('\0'));
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (!naplps::iskanji(b)) continue;
-    if (i + 1 >= s.size()) return false;  // written as nothing
+    if (i + 1 >= s.size()) return lone;  // written as nothing
     const auto t = static_cast<unsigned char>(s[i + 1]);
     if (!comes_back(standard(naplps::mstojis(static_cast<unsigned>(b << 8 | t))))) return true;
     ++i;
@@ -617,6 +621,43 @@ std::string one_byte_sets(std::string_view text) {
   return out;
 }
 
+// The length of the shift or designation at the start of b, or 0.
+std::size_t shift_length(std::string_view b) {
+  auto at = [&b](std::size_t i) { return i < b.size() ? code7(b[i]) : -1; };
+  if (b.empty()) return 0;
+  if (const auto* s = naplps::c0_shift(static_cast<unsigned char>(b[0])); s != nullptr && !s->single) return 1;
+  if (b[0] != naplps::esc_code) return 0;
+  if (naplps::esc_shift(at(1)) != nullptr) return 2;
+  const auto final = [](int c) { return c >= 0x30 && c <= 0x7E; };
+  std::size_t i = 1;
+  if (at(i) == naplps::dollar) ++i;
+  if (at(i) >= 0x28 && at(i) <= 0x2F) ++i;
+  return i > 1 && final(at(i)) ? i + 1 : 0;
+}
+
+// True when b holds nothing but shifts and designations.
+bool only_shifts(std::string_view b) {
+  while (!b.empty()) {
+    const std::size_t n = shift_length(b);
+    if (n == 0) return false;
+    b.remove_prefix(n);
+  }
+  return true;
+}
+
+// True for a raw ESC line whose bytes are a whole shift or designation, which does what a
+// hidden one does.
+bool raw_shift_line(std::string_view line) {
+  if (!line.starts_with("ESC,")) return false;
+  std::string b(1, static_cast<char>(naplps::esc_code));
+  for (std::size_t i = 3; i < line.size() && line.substr(i).starts_with(",0x");) {
+    std::size_t n = 0;
+    b += static_cast<char>(std::stoi(std::string(line.substr(i + 3, 2)), &n, 16));
+    i += 3 + n;
+  }
+  return only_shifts(b);
+}
+
 // What a listing says from the item at byte from up to the one at byte to, whatever route of
 // shifts and designations the stream took: its lines without comments, continuations joined,
 // TYPE text and the bytes of one raw set each gathered into one line.
@@ -635,7 +676,7 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
     if (it.begin < from) continue;
     if (it.begin >= to) break;
     for (std::string_view line : lines(it.text)) {
-      if (line.starts_with("*")) continue;
+      if (line.starts_with("*") || raw_shift_line(line)) continue;
       if (!keyword_line(line)) {
         if (!out.empty()) out.back().append(",").append(line);
         continue;
@@ -726,30 +767,6 @@ struct Walk {
   bool raw_route = false;       // a shift or designation was listed as a raw ESC line before
 };
 
-// The length of the shift or designation at the start of b, or 0.
-std::size_t shift_length(std::string_view b) {
-  auto at = [&b](std::size_t i) { return i < b.size() ? code7(b[i]) : -1; };
-  if (b.empty()) return 0;
-  if (const auto* s = naplps::c0_shift(static_cast<unsigned char>(b[0])); s != nullptr && !s->single) return 1;
-  if (b[0] != naplps::esc_code) return 0;
-  if (naplps::esc_shift(at(1)) != nullptr) return 2;
-  const auto final = [](int c) { return c >= 0x30 && c <= 0x7E; };
-  std::size_t i = 1;
-  if (at(i) == naplps::dollar) ++i;
-  if (at(i) >= 0x28 && at(i) <= 0x2F) ++i;
-  return i > 1 && final(at(i)) ? i + 1 : 0;
-}
-
-// True when b holds nothing but shifts and designations.
-bool only_shifts(std::string_view b) {
-  while (!b.empty()) {
-    const std::size_t n = shift_length(b);
-    if (n == 0) return false;
-    b.remove_prefix(n);
-  }
-  return true;
-}
-
 // reset-pairs: RESET with data bytes after its two parameter bytes.
 bool reset_pairs(const Item& it, std::string_view i1) { return it.op == 0x20 && i1.size() > 3; }
 
@@ -832,9 +849,20 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
       j.stopped(w.st);
       return 0;
     }
-    // A set given by number that a raw designation made: set-by-number from here on.
-    if (us[k - 1].own->text.starts_with("GSET,(0x24")) {
+    // A set given by number that a raw designation made: set-by-number from here on. Text
+    // that it made in another set may not come back: sjis-text.
+    const std::string_view text = us[k - 1].own->text;
+    if (text.starts_with("GSET,(0x24")) {
       j.note("set-by-number");
+      return 0;
+    }
+    bool bad = bad_kana(joined(text));
+    each_line(text, [&bad](std::string_view line) {
+      // The first listing never held this text: a first byte at the end was not dropped yet.
+      if (line.starts_with("TYPE \"") && bad_sjis(line.substr(6), true)) bad = true;
+    });
+    if (bad) {
+      j.note("sjis-text");
       return 0;
     }
     const std::size_t to1 = k < us.size() ? us[k].begin : npos;
@@ -862,13 +890,21 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
   const Cut c1 = cut(w.t.a1.bytes, u), c2 = v != nullptr ? cut(w.t.a2.bytes, *v) : Cut{};
   const bool same = v != nullptr && c1.before == c2.before && c1.own == c2.own;
   std::size_t next = i + 1;
-  if (w.raw_route && !w.lengths_differ && !(same && v->own->text == u.own->text)) {
+  if (!w.raw_route || w.lengths_differ) {
+    if (!same && !otherwise(u, v, c1, c2, w, j)) return 0;
+  } else if (!(same && v->own->text == u.own->text)) {
     // plasm's record of the sets may differ between the assemblies from a raw shift on, in
-    // either direction, so the same bytes may mean otherwise, and the same text may be
-    // written through other shifts and sets.
-    if ((next = same_content(i, w, j)) == 0) return 0;
-  } else if (!same && !otherwise(u, v, c1, c2, w, j)) {
-    return 0;
+    // either direction: other shifts before the same item, listed the same or as the filters
+    // allow; else the same text through other items.
+    Judge trial = j;
+    const bool ok = v != nullptr && u.own->end < w.stop && only_shifts(c1.before) && only_shifts(c2.before) &&
+                    (c1.own == c2.own ? v->own->text == u.own->text : explained(u, *v, c1.own, c2.own, w, trial));
+    if (ok) {
+      j = std::move(trial);
+      if (c1.before != c2.before) j.note("raw-shift");
+    } else if ((next = same_content(i, w, j)) == 0) {
+      return 0;
+    }
   }
   for (std::size_t k = i; k < next; ++k) {
     const Unit& x = w.us.list[k];

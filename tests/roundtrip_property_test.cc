@@ -152,6 +152,13 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       // A raw designation of a two-byte set that is no kanji: plasm writes the space of the
       // TYPE text after it in that set, which the next listing gives by number.
       {"00 00 00  1b 1b 24 6b 1b 24 42 20 29 29", "explained [set-by-number]"},
+      // A raw designation of katakana makes text of the bytes of a set given by number: code
+      // 0x74 is the lead byte 0xf4, at the end of its line, which plasm drops.
+      {"00 00 00  1b 24 74 20 1b 1b 2a 49 74", "explained [sjis-text]"},
+      // With -b -v: the designation of 0x247c, by its final the supplementary set, which G2
+      // holds already; after ESC the one assembly lists a raw designation, the other a raw
+      // shift, which do the same.
+      {"1b 29 07  1b 24 2b 7c 1b 7c 1b d2", "explained [set-by-number] [raw-shift]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
