@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,8 @@ struct Cmd {
 constexpr int _bcmp(std::string_view key, const Cmd& row) { return _strcmpi(key, row.key); }
 /// The row of a keyword, in any case; nullptr when it is unknown.
 const Cmd* lookup(std::string_view key);
+/// Every row of the keyword table, in the order of their keys (the fuzzers' dictionary).
+std::span<const Cmd> commands();
 
 // Code-set selection and byte output.
 
