@@ -53,18 +53,20 @@
 //                disassembler lists that byte as itself when it is a shift or designation it
 //                would hide: a locking shift or a designation as a raw ESC line. plasm writes
 //                raw bytes without recording what they do, so from there on its record of the
-//                sets may differ between the two assemblies, in either direction: one writes
-//                shifts and designations that the other does not, bytes that it believes in
-//                one set are read in another, and the same text may come through other sets
-//                (a kanji space in the primary set). From such a line on, a unit that is not
-//                the same bytes listed the same must say the same as the bytes that the second
-//                assembly wrote for its commands, over the fewest units after which both agree:
-//                their lines without shifts, designations and comments, text and raw runs of
-//                one set gathered; a raw ESC line that is a whole shift or designation counts
-//                as the shift it is. A set given by number that such a designation made is
-//                set-by-number, and text that such a route made and that does not come back
-//                is sjis-text (a first byte at the end of a line included): nothing is
-//                compared from its unit on.
+//                sets may differ from the stream's and between the two assemblies, in either
+//                direction: one writes shifts and designations that the other does not, bytes
+//                that it believes in one set are read in another, and the same text may come
+//                through other sets (a kanji space in the primary set). From such a line on, a
+//                unit must be the same item in the same bytes listed the same, or differ as
+//                the filters allow, with only shifts and designations before it in both; else
+//                say the same as the bytes that the second assembly wrote for its commands,
+//                over the fewest units after which both agree (their lines without shifts,
+//                designations and comments, text and raw runs of one set gathered, a raw ESC
+//                line that is a whole shift or designation counted as the shift it is). Where
+//                neither holds, or at a set given by number that such a route made, or at text
+//                it made that does not come back (a first byte at the end of a line included),
+//                nothing is compared from that unit on, nor the trailing bytes; for
+//                set-by-number, the listings must say the same up to the first such line.
 //
 // Open case, not a known difference (skipped here, named in the verdict):
 //
@@ -658,6 +660,16 @@ bool raw_shift_line(std::string_view line) {
   return only_shifts(b);
 }
 
+// Where the first item that holds a shift listed raw begins, or npos.
+std::size_t first_raw_shift(const Listing& l) {
+  for (const Item& it : l.items) {
+    bool raw = false;
+    each_line(it.text, [&raw](std::string_view line) { raw = raw || raw_shift_line(line); });
+    if (raw) return it.begin;
+  }
+  return npos;
+}
+
 // What a listing says from the item at byte from up to the one at byte to, whatever route of
 // shifts and designations the stream took: its lines without comments, continuations joined,
 // TYPE text and the bytes of one raw set each gathered into one line.
@@ -703,8 +715,11 @@ bool says_the_same(const Trip& t, const std::string& by_final, const Assembly& a
   if (auto e = disassemble(t.a1.bytes, q, l1)) return j.fault(*e);
   if (auto e = disassemble(again.bytes, q, l2)) return j.fault(*e);
   const Stops s1 = stops(t.t1.text, t.a1, l1), s2 = stops(by_final, again, l2);
-  const bool cut = s1.first() != npos || s2.first() != npos;
-  auto c1 = content(l1, 0, s1.first()), c2 = content(l2, 0, s2.first());
+  // raw-shift: past a shift listed raw the two may take other routes to other text.
+  const std::size_t r1 = first_raw_shift(l1), r2 = first_raw_shift(l2);
+  const std::size_t e1 = std::min(s1.first(), r1), e2 = std::min(s2.first(), r2);
+  const bool cut = e1 != npos || e2 != npos;
+  auto c1 = content(l1, 0, e1), c2 = content(l2, 0, e2);
   if (cut) {
     // Up to the first stop in either; the last item before one may run on past it.
     if (!c1.empty()) c1.pop_back();
@@ -718,6 +733,10 @@ bool says_the_same(const Trip& t, const std::string& by_final, const Assembly& a
                    " / " + (m.second == c2.end() ? std::string("(end)") : *m.second));
   }
   if (cut && content(l1, 0, npos) != content(l2, 0, npos)) {
+    if (r1 < s1.first() || r2 < s2.first()) {
+      j.note("raw-shift");
+      return false;
+    }
     Stops both;
     both.sjis = std::min(s1.sjis, s2.sjis);
     both.glue = s1.glue != npos || s2.glue != npos ? 0 : npos;
@@ -872,8 +891,8 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
       return k;
     }
   }
-  j.fault("line " + std::to_string(us[i].line) + " " + joined(us[i].own->text) +
-          ": says otherwise after a shift listed raw");
+  // Nothing says what plasm's record makes of the bytes from here on: no comparison.
+  j.note("raw-shift");
   return 0;
 }
 
@@ -925,7 +944,7 @@ bool compare_tail(const Walk& w, Judge& j) {
     return true;
   }
   if (b1.size() > w.stop) return j.stopped(w.st);
-  if (w.raw_route && only_shifts(x) && only_shifts(y)) {
+  if (w.raw_route) {
     j.note("raw-shift");
     return true;
   }

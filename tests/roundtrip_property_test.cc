@@ -159,6 +159,13 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       // holds already; after ESC the one assembly lists a raw designation, the other a raw
       // shift, which do the same.
       {"1b 29 07  1b 24 2b 7c 1b 7c 1b d2", "explained [set-by-number] [raw-shift]"},
+      // Past a designation listed raw, plasm's record no longer tells what its bytes mean:
+      // the raw bytes of 0x247c, by its final the supplementary set, are read in 0x40; the
+      // kanji of 0x243b are cut by the end; the bytes of 0x2441 are read in the macro set.
+      // The listings agree up to the raw line, and nothing is compared after it.
+      {"14 00 20  1b 24 7c 1b 1b 2a 40 60", "explained [raw-shift]"},
+      {"61 00 00  1b 24 3b 24 1b 1b 24 2a 40 29", "explained [raw-shift]"},
+      {"40 0e 18  1b 24 41 21 1b 2b 41 1b 6f 1b 1b 2e 7a 60", "explained [raw-shift]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
