@@ -172,6 +172,10 @@ bool is_input(const char* path, const std::vector<const char*>& inputs);
 /// also an input, or that does not open, is refused with its message: false then. The stream
 /// buffers nothing afterwards; the blocks go to its descriptor.
 bool open_output(Writer& w, const char* name, const std::vector<const char*>& inputs, std::FILE* efp);
+/// An unbuffered stream that appends what is written to it to s, for an output in memory;
+/// nullptr when none opens. Unlike open_memstream it allocates no buffer of its own and needs
+/// no copy afterwards.
+std::FILE* open_string(std::string& s);
 /// The name of the output in messages.
 constexpr const char* shown(const char* name) { return name != nullptr ? name : "<stdout>"; }
 /// After the last block: flushes the stream and closes the file named, going back to
@@ -192,7 +196,9 @@ struct Input {
   bool ended = false;  // the input has given its end (EOF, error or end_input): read nothing more
   bool rderr = false;  // the input failed to read; reported once it has been taken in
   std::string rest;    // standard input read ahead past where an input of it ended
-  std::array<unsigned char, in_block> ibuf{};  // bytes read ahead from ifp
+  // Bytes read ahead from ifp. Only what was read into it is read back, so it is left
+  // uninitialised: a fresh state costs no clearing of a block.
+  std::array<unsigned char, in_block> ibuf;
   FromUtf8 from_utf8;  // -u: what is in hand is the input converted
 };
 /// Points the input at a stream; for standard input, what an earlier input of it left in

@@ -249,6 +249,26 @@ TEST(Output, ThroughTheStreamWithoutDescriptor) {
   EXPECT_EQ("0123456789", text(m.get()));
 }
 
+TEST(Output, IntoAString) {
+  std::string s = "kept ";
+  std::FILE* f = open_string(s);
+  ASSERT_NE(nullptr, f);
+  // Unbuffered: each write is in the string at once, bytes of any value and any length.
+  Writer w;
+  w.ofp = f;
+  const std::string head("a\0b", 3);
+  write_out(w, head.data(), head.size());
+  EXPECT_EQ("kept " + head, s);
+  const std::string block(70000, '\xff');
+  write_out(w, block.data(), block.size());
+  std::fputs("end", f);
+  ASSERT_EQ(5 + head.size() + block.size() + 3, s.size());
+  EXPECT_TRUE(s == "kept " + head + block + "end");
+  EXPECT_EQ(0, std::fflush(f));
+  EXPECT_EQ(0, std::ferror(f));
+  EXPECT_EQ(0, std::fclose(f));
+}
+
 TEST(Output, WriteErrorIsReportedAtTheEnd) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   File e = temp();

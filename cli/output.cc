@@ -54,6 +54,24 @@ void put_long(Writer& w, char* buf, std::size_t& len, std::size_t block, std::st
   }
 }
 
+std::FILE* open_string(std::string& s) {
+  static constexpr cookie_io_functions_t append{
+      nullptr,
+      [](void* c, const char* data, std::size_t n) -> ssize_t {
+        // No exception may cross the C library: a failed append is a write error.
+        try {
+          static_cast<std::string*>(c)->append(data, n);
+        } catch (...) {
+          return -1;
+        }
+        return static_cast<ssize_t>(n);
+      },
+      nullptr, nullptr};
+  std::FILE* f = fopencookie(&s, "w", append);
+  if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
+
 bool is_input(const char* path, const std::vector<const char*>& inputs) {
   struct stat out;
   // Only a regular file loses its contents when opened for writing: /dev/null or a pipe may

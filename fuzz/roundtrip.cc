@@ -52,10 +52,21 @@
 // raw-shift      After an escape sequence or definition that the next byte cut short, the
 //                disassembler lists that byte as itself when it is a shift or designation it
 //                would hide: a locking shift or a designation as a raw ESC line. plasm writes
-//                raw bytes without recording what they do, so from there its record of the
-//                sets is not the stream's: it may write the same shift again, or designate
-//                into another G set and invoke it into another half. From the first unit that
-//                differs after such a line, nothing is compared.
+//                raw bytes without recording what they do, so from there on its record of the
+//                sets may differ from the stream's and between the two assemblies, in either
+//                direction: one writes shifts and designations that the other does not, bytes
+//                that it believes in one set are read in another, and the same text may come
+//                through other sets (a kanji space in the primary set). From such a line on, a
+//                unit must be the same item in the same bytes listed the same, or differ as
+//                the filters allow, with only shifts and designations before it in both; else
+//                say the same as the bytes that the second assembly wrote for its commands,
+//                over the fewest units after which both agree (their lines without shifts,
+//                designations and comments, text and raw runs of one set gathered, a raw ESC
+//                line that is a whole shift or designation counted as the shift it is). Where
+//                neither holds, or at a set given by number that such a route made, or at text
+//                it made that does not come back (a first byte at the end of a line included),
+//                nothing is compared from that unit on, nor the trailing bytes; for
+//                set-by-number, the listings must say the same up to the first such line.
 //
 // Open case, not a known difference (skipped here, named in the verdict):
 //
@@ -77,6 +88,7 @@
 #include <optional>
 #include <span>
 
+#include "cli/cli.h"
 #include "naplps/codes.h"
 #include "naplps/codeext.h"
 #include "naplps/decoder.h"
@@ -94,28 +106,17 @@ constexpr std::size_t npos = std::string::npos;
 // are at most 7, but the first stream may be long.
 constexpr std::uint64_t outmax = std::uint64_t{1} << 22;
 
-// A stream into memory.
+// A stream into memory: what is written to it is in s at once, as it is unbuffered.
 struct Mem {
-  char* data = nullptr;
-  std::size_t size = 0;
+  std::string s;
   std::FILE* fp = nullptr;
-  Mem() : fp(open_memstream(&data, &size)) {
+  Mem() : fp(cli::open_string(s)) {
     if (!fp) throw std::bad_alloc();
   }
-  ~Mem() {
-    std::fclose(fp);
-    std::free(data);
-  }
+  ~Mem() { std::fclose(fp); }
   Mem(const Mem&) = delete;
   Mem& operator=(const Mem&) = delete;
-  std::size_t pos() {
-    std::fflush(fp);
-    return size;
-  }
-  std::string text() {
-    std::fflush(fp);
-    return {data, size};
-  }
+  std::size_t pos() const { return s.size(); }
 };
 
 constexpr int code7(char b) { return static_cast<unsigned char>(b) & 0x7F; }
@@ -167,7 +168,7 @@ struct Recorder {
     unplasm::_nflush(u);
     const std::size_t now = out.pos();
     Item& it = l.items.back();
-    it.text.assign(out.data + at, now - at);
+    it.text.assign(out.s, at, now - at);
     it.operands = l.operands.size() - it.operand;
     at = now;
   }
@@ -233,6 +234,9 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   set(u, o);
   u.ofp = out.fp;
   u.operands = &l.operands;
+  // Room for the usual counts at once: fewer allocations and moves of items.
+  l.items.reserve(bytes.size() / 4 + 16);
+  l.operands.reserve(bytes.size() / 2 + 16);
   unplasm::setinput(u, bytes);
   unplasm::header(u);
   unplasm::initgset(u);
@@ -245,7 +249,7 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   // Without -b the first 0x1A ends the input and belongs to no item.
   l.read = o.binmode ? bytes.size() : std::min(bytes.find(static_cast<char>(naplps::sdc_code)), bytes.size());
   if (!l.items.empty()) l.items.back().end = std::min(l.items.back().end, l.read);
-  l.text = out.text();
+  l.text.swap(out.s);  // nothing is written to out after this
 
   unplasm::Unplasm v;
   set(v, o);
@@ -272,9 +276,10 @@ std::optional<std::string> assemble(std::string_view source, const Options& o, A
   p.outmax = outmax;
   p.efp = err.fp;
   p.dispatched = &a.cmds;
+  a.cmds.reserve(source.size() / 16 + 16);
   a.bytes = plasm::assemble(p, source);
   a.full = plasm::full(p);
-  if (std::string messages = err.text(); !messages.empty()) return "plasm: " + messages;
+  if (!err.s.empty()) return "plasm: " + err.s;
   return std::nullopt;
 }
 
@@ -286,13 +291,19 @@ bool keyword_line(std::string_view line) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> out;
+// Calls f with each line of text, without its line end.
+template <class F>
+void each_line(std::string_view text, F f) {
   while (!text.empty()) {
     const std::size_t n = std::min(text.find('\n'), text.size());
-    out.push_back(text.substr(0, n));
+    f(text.substr(0, n));
     text.remove_prefix(std::min(n + 1, text.size()));
   }
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  each_line(text, [&out](std::string_view line) { out.push_back(line); });
   return out;
 }
 
@@ -315,17 +326,21 @@ Units units(const Listing& l) {
   int line = 5;  // after the four header lines
   std::size_t pending = npos;
   for (const Item& it : l.items) {
-    const auto ls = lines(it.text);
-    const auto kw = static_cast<std::size_t>(std::count_if(ls.begin(), ls.end(), keyword_line));
+    // Counted without a vector of lines: this runs for every item of three listings.
+    int nlines = 0;
+    std::size_t kw = 0;
+    each_line(it.text, [&](std::string_view ln) {
+      ++nlines;
+      kw += keyword_line(ln) ? 1 : 0;
+    });
     if (kw == 0) {
       if (pending == npos) pending = it.begin;
     } else {
-      us.list.push_back({pending == npos ? it.begin : pending, &it, line, static_cast<int>(ls.size()),
-                         us.commands, kw});
+      us.list.push_back({pending == npos ? it.begin : pending, &it, line, nlines, us.commands, kw});
       us.commands += kw;
       pending = npos;
     }
-    line += static_cast<int>(ls.size());
+    line += nlines;
   }
   us.tail = pending == npos ? (us.list.empty() ? 0 : us.list.back().own->end) : pending;
   return us;
@@ -470,13 +485,14 @@ bool comes_back(unsigned code) {
   return standard(naplps::mstojis(naplps::jistoms(code))) == code;
 }
 
-// True when a TYPE string makes the assembler write a kanji code that does not come back.
-bool bad_sjis(std::string_view s) {
+// True when a TYPE string makes the assembler write a kanji code that does not come back;
+// with lone, also when it ends in a first byte, which the assembler drops.
+bool bad_sjis(std::string_view s, bool lone = false) {
   s = s.substr(0, s.find('\0'));
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (!naplps::iskanji(b)) continue;
-    if (i + 1 >= s.size()) return false;  // written as nothing
+    if (i + 1 >= s.size()) return lone;  // written as nothing
     const auto t = static_cast<unsigned char>(s[i + 1]);
     if (!comes_back(standard(naplps::mstojis(static_cast<unsigned>(b << 8 | t))))) return true;
     ++i;
@@ -621,18 +637,37 @@ std::size_t shift_length(std::string_view b) {
   return i > 1 && final(at(i)) ? i + 1 : 0;
 }
 
-// A shift or designation that the listing shows as itself after a sequence it cut short:
-// SI or SO as keywords, the others as a raw ESC line.
-bool listed_shift(std::string_view line) {
-  if (line == "SI" || line == "SO") return true;
+// True when b holds nothing but shifts and designations.
+bool only_shifts(std::string_view b) {
+  while (!b.empty()) {
+    const std::size_t n = shift_length(b);
+    if (n == 0) return false;
+    b.remove_prefix(n);
+  }
+  return true;
+}
+
+// True for a raw ESC line whose bytes are a whole shift or designation, which does what a
+// hidden one does.
+bool raw_shift_line(std::string_view line) {
   if (!line.starts_with("ESC,")) return false;
   std::string b(1, static_cast<char>(naplps::esc_code));
-  for (std::string_view w = line.substr(4); !w.empty();) {
-    const std::size_t n = std::min(w.find(','), w.size());
-    b.push_back(static_cast<char>(std::strtol(std::string(w.substr(0, n)).c_str(), nullptr, 16)));
-    w.remove_prefix(std::min(n + 1, w.size()));
+  for (std::size_t i = 3; i < line.size() && line.substr(i).starts_with(",0x");) {
+    std::size_t n = 0;
+    b += static_cast<char>(std::stoi(std::string(line.substr(i + 3, 2)), &n, 16));
+    i += 3 + n;
   }
-  return shift_length(b) == b.size();
+  return only_shifts(b);
+}
+
+// Where the first item that holds a shift listed raw begins, or npos.
+std::size_t first_raw_shift(const Listing& l) {
+  for (const Item& it : l.items) {
+    bool raw = false;
+    each_line(it.text, [&raw](std::string_view line) { raw = raw || raw_shift_line(line); });
+    if (raw) return it.begin;
+  }
+  return npos;
 }
 
 // What a listing says from the item at byte from up to the one at byte to, whatever route of
@@ -653,7 +688,7 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
     if (it.begin < from) continue;
     if (it.begin >= to) break;
     for (std::string_view line : lines(it.text)) {
-      if (line.starts_with("*") || listed_shift(line)) continue;
+      if (line.starts_with("*") || raw_shift_line(line)) continue;
       if (!keyword_line(line)) {
         if (!out.empty()) out.back().append(",").append(line);
         continue;
@@ -680,8 +715,11 @@ bool says_the_same(const Trip& t, const std::string& by_final, const Assembly& a
   if (auto e = disassemble(t.a1.bytes, q, l1)) return j.fault(*e);
   if (auto e = disassemble(again.bytes, q, l2)) return j.fault(*e);
   const Stops s1 = stops(t.t1.text, t.a1, l1), s2 = stops(by_final, again, l2);
-  const bool cut = s1.first() != npos || s2.first() != npos;
-  auto c1 = content(l1, 0, s1.first()), c2 = content(l2, 0, s2.first());
+  // raw-shift: past a shift listed raw the two may take other routes to other text.
+  const std::size_t r1 = first_raw_shift(l1), r2 = first_raw_shift(l2);
+  const std::size_t e1 = std::min(s1.first(), r1), e2 = std::min(s2.first(), r2);
+  const bool cut = e1 != npos || e2 != npos;
+  auto c1 = content(l1, 0, e1), c2 = content(l2, 0, e2);
   if (cut) {
     // Up to the first stop in either; the last item before one may run on past it.
     if (!c1.empty()) c1.pop_back();
@@ -695,6 +733,10 @@ bool says_the_same(const Trip& t, const std::string& by_final, const Assembly& a
                    " / " + (m.second == c2.end() ? std::string("(end)") : *m.second));
   }
   if (cut && content(l1, 0, npos) != content(l2, 0, npos)) {
+    if (r1 < s1.first() || r2 < s2.first()) {
+      j.note("raw-shift");
+      return false;
+    }
     Stops both;
     both.sjis = std::min(s1.sjis, s2.sjis);
     both.glue = s1.glue != npos || s2.glue != npos ? 0 : npos;
@@ -739,9 +781,9 @@ struct Walk {
   const Stops st;          // nothing is compared from the unit that reaches the first of them
   const std::size_t stop;  // st.first()
   const Units us, vs;      // of the second listing, and of the listing of the second assembly
+  const Listing& t3;       // the listing of the second assembly
   bool lengths_differ = false;  // inside reset-lengths
-  bool raw_shift = false;       // a shift or designation was listed as a raw ESC line
-  bool settled = false;         // nothing more is compared
+  bool raw_route = false;       // a shift or designation was listed as a raw ESC line before
 };
 
 // reset-pairs: RESET with data bytes after its two parameter bytes.
@@ -801,13 +843,6 @@ Cut cut(std::string_view bytes, const Unit& u) {
 
 // A unit that did not come back as it was: only as the filters allow.
 bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk& w, Judge& j) {
-  if (w.raw_shift) {
-    // raw-shift: from here plasm's record of the sets is not the stream's, and the two may
-    // take other shifts, designations and halves, which the other filters do not follow.
-    j.note("raw-shift");
-    w.settled = true;
-    return true;
-  }
   if (w.lengths_differ) {
     j.note("reset-lengths");
     return true;
@@ -821,17 +856,82 @@ bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk&
   return c1.own == c2.own || explained(u, *v, c1.own, c2.own, w, j);
 }
 
-bool compare(const Unit& u, Walk& w, Judge& j) {
+// raw-shift: from unit i on, the fewest units whose lines say what the second assembly's
+// bytes for their commands say, shifts and designations aside. Returns the unit after them,
+// or 0 once the verdict is reached.
+std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
+  const std::vector<Unit>& us = w.us.list;
+  const std::vector<plasm::Dispatched>& cmds = w.t.a2.cmds;
+  const std::size_t from1 = us[i].begin, from2 = cmds[us[i].first].begin;
+  for (std::size_t k = i + 1; k <= us.size(); ++k) {
+    if (us[k - 1].own->end >= w.stop) {
+      j.stopped(w.st);
+      return 0;
+    }
+    // A set given by number that a raw designation made: set-by-number from here on. Text
+    // that it made in another set may not come back: sjis-text.
+    const std::string_view text = us[k - 1].own->text;
+    if (text.starts_with("GSET,(0x24")) {
+      j.note("set-by-number");
+      return 0;
+    }
+    bool bad = bad_kana(joined(text));
+    each_line(text, [&bad](std::string_view line) {
+      // The first listing never held this text: a first byte at the end was not dropped yet.
+      if (line.starts_with("TYPE \"") && bad_sjis(line.substr(6), true)) bad = true;
+    });
+    if (bad) {
+      j.note("sjis-text");
+      return 0;
+    }
+    const std::size_t to1 = k < us.size() ? us[k].begin : npos;
+    const std::size_t to2 = k < us.size() ? cmds[us[k].first].begin : npos;
+    if (content(w.t.t2, from1, to1) == content(w.t3, from2, to2)) {
+      j.note("raw-shift");
+      return k;
+    }
+  }
+  // Nothing says what plasm's record makes of the bytes from here on: no comparison.
+  j.note("raw-shift");
+  return 0;
+}
+
+// Compares unit i; returns the unit to compare next, or 0 once the verdict is reached.
+std::size_t compare(std::size_t i, Walk& w, Judge& j) {
+  const Unit& u = w.us.list[i];
   for (std::size_t k = u.first; k < u.first + u.count; ++k)
-    if (const int line = w.t.a2.cmds[k].line; line < u.line || line >= u.line + u.nlines)
-      return j.fault("command of line " + std::to_string(line) + " outside its item");
+    if (const int line = w.t.a2.cmds[k].line; line < u.line || line >= u.line + u.nlines) {
+      j.fault("command of line " + std::to_string(line) + " outside its item");
+      return 0;
+    }
   if (restores_lengths(*u.own)) w.lengths_differ = false;
   const Unit* v = counterpart(u, w);
   const Cut c1 = cut(w.t.a1.bytes, u), c2 = v != nullptr ? cut(w.t.a2.bytes, *v) : Cut{};
-  if ((v == nullptr || c1.before != c2.before || c1.own != c2.own) && !otherwise(u, v, c1, c2, w, j)) return false;
-  if (resets_lengths(*u.own, c1.own)) w.lengths_differ = true;
-  if (u.own->text.starts_with("ESC,") && shift_length(c1.own) == c1.own.size()) w.raw_shift = true;
-  return true;
+  const bool same = v != nullptr && c1.before == c2.before && c1.own == c2.own;
+  std::size_t next = i + 1;
+  if (!w.raw_route || w.lengths_differ) {
+    if (!same && !otherwise(u, v, c1, c2, w, j)) return 0;
+  } else if (!(same && v->own->text == u.own->text)) {
+    // plasm's record of the sets may differ between the assemblies from a raw shift on, in
+    // either direction: other shifts before the same item, listed the same or as the filters
+    // allow; else the same text through other items.
+    Judge trial = j;
+    const bool ok = v != nullptr && u.own->end < w.stop && only_shifts(c1.before) && only_shifts(c2.before) &&
+                    (c1.own == c2.own ? v->own->text == u.own->text : explained(u, *v, c1.own, c2.own, w, trial));
+    if (ok) {
+      j = std::move(trial);
+      if (c1.before != c2.before) j.note("raw-shift");
+    } else if ((next = same_content(i, w, j)) == 0) {
+      return 0;
+    }
+  }
+  for (std::size_t k = i; k < next; ++k) {
+    const Unit& x = w.us.list[k];
+    const std::string_view own = cut(w.t.a1.bytes, x).own;
+    if (resets_lengths(*x.own, own)) w.lengths_differ = true;
+    if (x.own->text.starts_with("ESC,") && shift_length(own) == own.size()) w.raw_route = true;
+  }
+  return next;
 }
 
 // The trailing shifts, and what the disassembler did not read (after a 0x1A).
@@ -844,6 +944,10 @@ bool compare_tail(const Walk& w, Judge& j) {
     return true;
   }
   if (b1.size() > w.stop) return j.stopped(w.st);
+  if (w.raw_route) {
+    j.note("raw-shift");
+    return true;
+  }
   return j.fault("end: " + hex(x) + " / " + hex(y));
 }
 
@@ -856,11 +960,9 @@ bool compare_units(const Trip& t, Judge& j) {
                    std::to_string(us.commands) + " keyword lines");
   Listing t3;  // the second assembly, cut the same way
   if (auto e = disassemble(t.a2.bytes, t.o, t3)) return j.fault(*e);
-  Walk w{t, st, st.first(), std::move(us), units(t3)};
-  for (const Unit& u : w.us.list) {
-    if (!compare(u, w, j)) return false;
-    if (w.settled) return true;
-  }
+  Walk w{t, st, st.first(), std::move(us), units(t3), t3};
+  for (std::size_t i = 0; i < w.us.list.size();)
+    if ((i = compare(i, w, j)) == 0) return false;
   return compare_tail(w, j);
 }
 

@@ -1,6 +1,7 @@
 // Fuzz target: any byte stream disassembles to some text, from a fresh state, and the text
 // keeps the form of a listing. Flags of byte 0: 1 = -b, 2 = -v.
 #include <cstdlib>
+#include <cstring>
 
 #include "fuzz/options.h"
 #include "unplasm/unplasm.h"
@@ -11,22 +12,25 @@ bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // No empty line; an item starts with a keyword, a comment or TYPE, a continuation with an
-// operand; a line of words stays within 79 characters, a TYPE line within 80.
+// operand; a line of words stays within 79 characters, a TYPE line within 80. A line at a
+// time through memchr: the text is several times the input, and this runs on every byte.
 bool listing(std::string_view text) {
+  const char* p = text.data();
+  const char* const e = p + text.size();
   int n = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) return false;
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
+  while (p != e) {
+    const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+    if (nl == nullptr) return false;
+    const auto len = static_cast<std::size_t>(nl - p);
     if (++n <= 4) {
-      if (!line.starts_with("* ")) return false;
-      continue;
+      if (len < 2 || p[0] != '*' || p[1] != ' ') return false;
+    } else {
+      if (len == 0) return false;
+      const bool type = len >= 6 && std::memcmp(p, "TYPE \"", 6) == 0;
+      if (len > (type ? 80u : 79u)) return false;
+      if (!(letter(p[0]) || p[0] == '*' || p[0] == '(' || digit(p[0]))) return false;
     }
-    if (line.empty()) return false;
-    const bool type = line.starts_with("TYPE \"");
-    if (line.size() > (type ? 80u : 79u)) return false;
-    if (!(letter(line[0]) || line[0] == '*' || line[0] == '(' || digit(line[0]))) return false;
+    p = nl + 1;
   }
   return n >= 4;
 }

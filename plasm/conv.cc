@@ -193,6 +193,8 @@ const Cmd* lookup(std::string_view key) {
   return row < 0 ? nullptr : &cmdtbl[static_cast<std::size_t>(row)];
 }
 
+std::span<const Cmd> commands() { return cmdtbl; }
+
 void conv(Plasm& p) {
   p.line = 1;
   int last = 0;  // code of the last keyword dispatched in this input

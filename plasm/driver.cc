@@ -98,9 +98,8 @@ int run(Plasm& p, int argc, char** argv) {
 }
 
 std::string assemble(Plasm& p, std::string_view source) {
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buf, &size);
+  std::string bytes;
+  std::FILE* out = cli::open_string(bytes);
   if (!out) throw std::bad_alloc();
   std::FILE* ifp = p.ifp;
   std::FILE* ofp = p.ofp;
@@ -116,8 +115,6 @@ std::string assemble(Plasm& p, std::string_view source) {
   p.ip = p.iend = nullptr;
   p.ofp = ofp;
   p.ofd = ofd;
-  std::string bytes(buf, size);
-  std::free(buf);
   return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,9 @@ struct Plasm : cli::Input, cli::Writer {
   std::uint64_t outmax = std::numeric_limits<std::uint64_t>::max();  // operand loops stop once
                                                                       // nout reaches this
   std::vector<Dispatched>* dispatched = nullptr;  // when set, conv adds every command to it
-  std::array<char, io_block> obuf{};  // output not yet written
+  // Output not yet written. Only what was written into it goes out, so it is left
+  // uninitialised: a fresh state costs no clearing of a block.
+  std::array<char, io_block> obuf;
 };
 
 /// Exit statuses of a run.
@@ -131,6 +134,8 @@ struct Cmd {
 constexpr int _bcmp(std::string_view key, const Cmd& row) { return _strcmpi(key, row.key); }
 /// The row of a keyword, in any case; nullptr when it is unknown.
 const Cmd* lookup(std::string_view key);
+/// Every row of the keyword table, in the order of their keys (the fuzzers' dictionary).
+std::span<const Cmd> commands();
 
 // Code-set selection and byte output.
 

@@ -147,6 +147,30 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       {"00 00 00 1b 24 2a 41 48 48 48 1b 6e 25 00 21 00 1b c6 1b 2b 41 1b 1d 6f 22 28",
        "explained [set-by-number] [raw-shift]"},
       {"00 00 00  1b 1b 2e 7d 1b 6e 21 1b 2a 7c 0e 21 1b 6e 22", "explained [raw-shift]"},
+      // From such a line on plasm's record of the sets may differ in either direction: here
+      // the first assembly shifts where the second does not.
+      {"00 00 00  1b 1b 6f 0f 43 1b 6f 43", "explained [raw-shift]"},
+      // The bytes of a set given by number, written under the record of the set that a raw
+      // designation replaced, are kanji text, which the second assembly writes as TYPE text
+      // with its spaces in the primary set: other items, the same text.
+      {"00 00 00  1b 24 50 41 1b 1b 24 2a 42 20 21 21", "explained [raw-shift]"},
+      // A raw designation of a two-byte set that is no kanji: plasm writes the space of the
+      // TYPE text after it in that set, which the next listing gives by number.
+      {"00 00 00  1b 1b 24 6b 1b 24 42 20 29 29", "explained [set-by-number]"},
+      // A raw designation of katakana makes text of the bytes of a set given by number: code
+      // 0x74 is the lead byte 0xf4, at the end of its line, which plasm drops.
+      {"00 00 00  1b 24 74 20 1b 1b 2a 49 74", "explained [sjis-text]"},
+      // With -b -v: the designation of 0x247c, by its final the supplementary set, which G2
+      // holds already; after ESC the one assembly lists a raw designation, the other a raw
+      // shift, which do the same.
+      {"1b 29 07  1b 24 2b 7c 1b 7c 1b d2", "explained [set-by-number] [raw-shift]"},
+      // Past a designation listed raw, plasm's record no longer tells what its bytes mean:
+      // the raw bytes of 0x247c, by its final the supplementary set, are read in 0x40; the
+      // kanji of 0x243b are cut by the end; the bytes of 0x2441 are read in the macro set.
+      // The listings agree up to the raw line, and nothing is compared after it.
+      {"14 00 20  1b 24 7c 1b 1b 2a 40 60", "explained [raw-shift]"},
+      {"61 00 00  1b 24 3b 24 1b 1b 24 2a 40 29", "explained [raw-shift]"},
+      {"40 0e 18  1b 24 41 21 1b 2b 41 1b 6f 1b 1b 2e 7a 60", "explained [raw-shift]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

@@ -42,9 +42,8 @@ void header(Unplasm& u) {
 }
 
 std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view name) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* mem = open_memstream(&data, &size);
+  std::string out;
+  std::FILE* mem = cli::open_string(out);
   if (mem == nullptr) return {};
   _nflush(u);  // what is pending belongs to the stream before
   std::FILE* const ofp = u.ofp;
@@ -58,8 +57,6 @@ std::string disassemble(Unplasm& u, std::string_view bytes, std::string_view nam
   _nflush(u);
   cli::end_utf8(u);
   std::fclose(mem);
-  std::string out(data, size);
-  std::free(data);
   u.ofp = ofp;
   u.ofd = ofd;
   u.in.ifp = ifp;

@@ -63,8 +63,9 @@ struct Unplasm : cli::Writer {
 
   std::size_t olen = 0;     // bytes in obuf; less than obuf_size between writes
   // Output not yet written: one block, then buf_size bytes of room for a word that is
-  // formatted in place where it goes and may run past the block.
-  std::array<char, obuf_size + buf_size> obuf{};
+  // formatted in place where it goes and may run past the block. Only what was written into
+  // it goes out, so it is left uninitialised.
+  std::array<char, obuf_size + buf_size> obuf;
   std::FILE* efp = stderr;  // messages
 
   // While the listing is converted to UTF-8 (to_utf8 on): the text characters that come back
