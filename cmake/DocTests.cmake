@@ -47,3 +47,14 @@ endif()
 
 # The folders include one another only downwards.
 add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
+
+# The README shows the drawing example's picture; it must be what plrender draws of it.
+if(TARGET plrender AND TARGET pngdiff AND TARGET plasm)
+  add_test(NAME doc.picture
+           COMMAND ${CMAKE_COMMAND} -DPLRENDER=$<TARGET_FILE:plrender> -DPNGDIFF=$<TARGET_FILE:pngdiff>
+                   -DPAGE=${PROJECT_BINARY_DIR}/examples/drawing.NPB
+                   -DPICTURE=${PROJECT_SOURCE_DIR}/docs/drawing.png -DWORK=${CMAKE_CURRENT_BINARY_DIR}/doc-picture
+                   -DLIMIT=1
+                   "-DREGENERATE=cmake --workflow --preset release && build/release/plrender/plrender -o docs/drawing.png build/release/examples/drawing.NPB"
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckPicture.cmake)
+endif()
