@@ -4,7 +4,7 @@ find_program(NAPLPS_GROFF groff)
 if(NOT NAPLPS_GROFF)
   set(NAPLPS_GROFF "")
 endif()
-set(naplps_doc_pages plasm/plasm.1 unplasm/unplasm.1)
+set(naplps_doc_pages plasm/plasm.1 unplasm/unplasm.1 plrender/plrender.1)
 foreach(page ${naplps_doc_pages})
   get_filename_component(name ${page} NAME_WE)
   add_test(NAME doc.man.${name}
@@ -35,6 +35,13 @@ if(TARGET unplasm)
   add_test(NAME doc.options.unplasm
            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:unplasm> -DHELP=-? "-DEXTRA=-?"
                    -DPAGE=${PROJECT_SOURCE_DIR}/unplasm/unplasm.1
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckManOptions.cmake)
+endif()
+
+if(TARGET plrender)
+  add_test(NAME doc.options.plrender
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:plrender> -DHELP=-h "-DEXTRA=-?"
+                   -DPAGE=${PROJECT_SOURCE_DIR}/plrender/plrender.1
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckManOptions.cmake)
 endif()
 
