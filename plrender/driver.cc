@@ -78,6 +78,9 @@ std::string_view extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos || dot < last_part(name) ? std::string_view{} : name.substr(dot);
 }
+std::string without_extension(std::string_view name) {
+  return std::string(name.substr(0, name.size() - extension(name).size()));
+}
 
 // The bytes of a picture on their way out, in whole blocks.
 struct Out {
@@ -277,9 +280,7 @@ int run(int argc, char** argv, std::FILE* err) {
   cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
     // Without -o a picture goes beside its page; standard input's to standard output.
     if (job->slides) {
-      const std::string_view o = outname != nullptr ? outname : "";
-      return slides(*r, *job, f, label,
-                    outname != nullptr ? std::string(o.substr(0, o.size() - extension(o).size())) : chgext(label, ""));
+      return slides(*r, *job, f, label, outname != nullptr ? without_extension(outname) : chgext(label, ""));
     }
     const std::string beside = outname == nullptr && !to_stdout && f != stdin ? chgext(label, ext) : "";
     const char* name = outname != nullptr ? outname : beside.empty() ? nullptr : beside.c_str();
