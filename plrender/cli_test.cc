@@ -71,6 +71,30 @@ struct Case {
   std::optional<std::string> in = std::string();
 };
 
+// Runs a case in a fresh directory holding its files, and checks what it says and writes.
+void check(const Case& c) {
+  SCOPED_TRACE(c.name);
+  const std::string dir = proc::tempdir();
+  for (const auto& [name, data] : c.files) {
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+    proc::write_file(dir + "/" + name, data);
+  }
+  const proc::Result r = proc::run(exe, c.args, c.in, dir);
+  EXPECT_EQ(c.status, r.status);
+  EXPECT_EQ(c.err, r.err);
+  for (const auto& f : c.pngs) {
+    const auto size = png_size(proc::read_file(dir + "/" + f));
+    EXPECT_EQ(640, size.first) << f;
+    EXPECT_EQ(480, size.second) << f;
+  }
+  for (const auto& f : c.absent) EXPECT_FALSE(std::filesystem::exists(dir + "/" + f)) << f;
+  if (c.png_out) {
+    EXPECT_EQ(std::make_pair(640L, 480L), png_size(r.out));
+  } else {
+    EXPECT_EQ("", r.out);
+  }
+}
+
 TEST(Cli, Table) {
   const Case cases[] = {
       {"no input: usage", {}, {}, 1, usage, {}},
@@ -113,28 +137,7 @@ TEST(Cli, Table) {
       {"an empty page is a black picture", {"e.nap"}, {{"e.nap", ""}}, 0, out_to("e.png"), {"e.png"}},
       {"-l is taken", {"-l", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("a.png"), {"a.png"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string dir = proc::tempdir();
-    for (const auto& [name, data] : c.files) {
-      std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
-      proc::write_file(dir + "/" + name, data);
-    }
-    const proc::Result r = proc::run(exe, c.args, c.in, dir);
-    EXPECT_EQ(c.status, r.status);
-    EXPECT_EQ(c.err, r.err);
-    for (const auto& f : c.pngs) {
-      const auto size = png_size(proc::read_file(dir + "/" + f));
-      EXPECT_EQ(640, size.first) << f;
-      EXPECT_EQ(480, size.second) << f;
-    }
-    for (const auto& f : c.absent) EXPECT_FALSE(std::filesystem::exists(dir + "/" + f)) << f;
-    if (c.png_out) {
-      EXPECT_EQ(std::make_pair(640L, 480L), png_size(r.out));
-    } else {
-      EXPECT_EQ("", r.out);
-    }
-  }
+  for (const Case& c : cases) check(c);
 }
 
 TEST(Cli, WidthSetsTheSize) {
@@ -271,20 +274,7 @@ TEST(Cli, SlideShowNames) {
       {"a picture that cannot be opened ends the page's show", {"-m", "-onodir/x", "s.nap"}, {{"s.nap", show}}, 3,
        "Can't open outfile \"nodir/x-001.png\"\n", {}, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string dir = proc::tempdir();
-    for (const auto& [name, data] : c.files) {
-      std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
-      proc::write_file(dir + "/" + name, data);
-    }
-    const proc::Result r = proc::run(exe, c.args, c.in, dir);
-    EXPECT_EQ(c.status, r.status);
-    EXPECT_EQ(c.err, r.err);
-    for (const auto& f : c.pngs) EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/" + f))) << f;
-    for (const auto& f : c.absent) EXPECT_FALSE(std::filesystem::exists(dir + "/" + f)) << f;
-    EXPECT_EQ("", r.out);
-  }
+  for (const Case& c : cases) check(c);
 }
 
 TEST(Cli, EveryCorpusPage) {
