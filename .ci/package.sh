@@ -167,7 +167,7 @@ check_deb() { # package, .deb
   [[ $(field Package) == "$pkg" ]] || fail "deb $pkg: package name $(field Package)"
   [[ $(field Version) == "$version" ]] || fail "deb $pkg: version $(field Version), project $version"
   [[ -n $(field Maintainer) ]] || fail "deb $pkg: no maintainer"
-  field Description | grep -q NAPLPS || fail "deb $pkg: description does not say what it is"
+  [[ $(field Description) == *NAPLPS* ]] || fail "deb $pkg: description does not say what it is"
   depends=$(field Depends)
   for lib in libc6 libstdc++6; do
     [[ $depends == *"$lib"* ]] || fail "deb $pkg: Depends '$depends' lacks $lib"
