@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Install and package check: installs a build into a temporary prefix and runs the installed
-# programs on the examples, then builds the .deb and the .tar.gz and checks that they hold
-# exactly the programs, the manual pages, the documentation and the bash completion.
+# programs on the examples, then builds the two .deb packages (plasm: the assembler and the
+# disassembler; plrender: the renderer) and the .tar.gz of all three, and checks that each
+# holds exactly its programs, manual pages, documentation and bash completion.
 #   .ci/package.sh [build-dir]      (default build/release, configured and built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,40 +19,48 @@ trap 'rm -rf "$tmp"' EXIT
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
 
-# groff renders the manual pages below; a fresh Debian 12 machine may lack it.
-if ! command -v groff >/dev/null && [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
-  echo "installing: groff-base"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq groff-base >/dev/null
-fi
+# groff renders the manual pages below and dpkg-shlibdeps finds the packages' libraries; a
+# fresh Debian 12 machine may lack them.
+"$root/tools/setup" dpkg-dev || echo "package.sh: going on without the packages tools/setup could not install"
 
 echo "== build $build"
 cmake --build "$build" >/dev/null || fail "cmake --build $build failed"
 
-# The files a complete installation holds, as paths below the prefix. Manual pages may be
-# compressed or not; the documentation is README.md, language.md, the copyright file and the
-# example sources.
-check_list() { # label, file with one path per line
-  local label=$1 list=$2 path ok=1
+# The files of each package, as paths below the prefix: "plasm" (the converters) and
+# "plrender" (the renderer); a complete installation and the tarball hold both. Manual pages
+# may be compressed or not.
+files_of() { # package
+  case $1 in
+    plasm)
+      echo bin/plasm bin/unplasm share/man/man1/plasm.1 share/man/man1/unplasm.1 \
+        share/doc/plasm/README.md share/doc/plasm/language.md share/doc/plasm/drawing.png \
+        share/doc/plasm/copyright share/bash-completion/completions/plasm share/bash-completion/completions/unplasm ;;
+    plrender)
+      echo bin/plrender share/man/man1/plrender.1 share/doc/plrender/rendering.md share/doc/plrender/copyright \
+        share/bash-completion/completions/plrender ;;
+  esac
+}
+check_list() { # label, file with one path per line, packages it holds...
+  local label=$1 list=$2 path ok=1 want=() pkg
+  shift 2
+  for pkg in "$@"; do read -ra files <<<"$(files_of "$pkg")"; want+=("${files[@]}"); done
+  local with_examples=0
+  [[ " $* " == *" plasm "* ]] && with_examples=1
   while read -r path; do
-    case $path in
-      bin/plasm | bin/unplasm) ;;
-      share/man/man1/plasm.1 | share/man/man1/plasm.1.gz) ;;
-      share/man/man1/unplasm.1 | share/man/man1/unplasm.1.gz) ;;
-      share/doc/plasm/README.md | share/doc/plasm/language.md | share/doc/plasm/copyright) ;;
-      share/doc/plasm/examples/*.src) ;;
-      share/bash-completion/completions/plasm | share/bash-completion/completions/unplasm) ;;
-      *) echo "$label: unexpected file $path" >&2; ok=0 ;;
-    esac
+    local known=0 w
+    for w in "${want[@]}"; do [[ $path == "$w" || $path == "$w.gz" ]] && known=1; done
+    ((with_examples)) && [[ $path == share/doc/plasm/examples/*.src ]] && known=1
+    ((known)) || { echo "$label: unexpected file $path" >&2; ok=0; }
   done <"$list"
-  for path in bin/plasm bin/unplasm share/man/man1/plasm.1 share/man/man1/unplasm.1 \
-              share/doc/plasm/README.md share/doc/plasm/language.md share/doc/plasm/copyright \
-              share/bash-completion/completions/plasm share/bash-completion/completions/unplasm; do
+  for path in "${want[@]}"; do
     grep -qxE "$path(\.gz)?" "$list" || { echo "$label: missing $path" >&2; ok=0; }
   done
-  local n_src n_ex
-  n_src=$(find "$root/examples" -maxdepth 1 -name '*.src' 2>/dev/null | wc -l)
-  n_ex=$(grep -c '^share/doc/plasm/examples/.*\.src$' "$list" || true)
-  [[ $n_src == "$n_ex" ]] || { echo "$label: $n_ex example sources, the tree has $n_src" >&2; ok=0; }
+  if ((with_examples)); then
+    local n_src n_ex
+    n_src=$(find "$root/examples" -maxdepth 1 -name '*.src' 2>/dev/null | wc -l)
+    n_ex=$(grep -c '^share/doc/plasm/examples/.*\.src$' "$list" || true)
+    [[ $n_src == "$n_ex" ]] || { echo "$label: $n_ex example sources, the tree has $n_src" >&2; ok=0; }
+  fi
   ((ok)) || fail "$label: wrong file list"
   echo "$label: $(wc -l <"$list") files, as expected"
 }
@@ -86,12 +95,37 @@ run_programs() { # label, bin directory
   echo "$label: plasm and unplasm round-trip $n example(s)"
 }
 
+# Runs an installed plrender on the pages the build assembled from the examples: each gives a
+# PNG, an SVG and a PDF. Run from an empty directory, away from the build.
+run_renderer() { # label, bin directory
+  local label=$1 bin=$2 page name kind n=0
+  local work=$tmp/render-$label
+  mkdir -p "$work"
+  "$bin/plrender" -h 2>"$work/usage" || fail "$label: plrender -h failed"
+  grep -q "^NAPLPS Page Renderer V$version " "$work/usage" || fail "$label: plrender is not version $version"
+  for page in "$build"/examples/*.NPB; do
+    [[ -f $page ]] || continue
+    name=$(basename "$page" .NPB)
+    cp "$page" "$work/$name.npb"
+    for kind in png svg pdf; do
+      (cd "$work" && "$bin/plrender" -t$kind "$name.npb" 2>/dev/null) || fail "$label: plrender -t$kind $name.npb failed"
+    done
+    [[ $(head -c 8 "$work/$name.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "$label: $name.png is no PNG"
+    grep -q '<svg ' "$work/$name.svg" || fail "$label: $name.svg is no SVG"
+    [[ $(head -c 5 "$work/$name.pdf") == %PDF- ]] || fail "$label: $name.pdf is no PDF"
+    n=$((n + 1))
+  done
+  ((n > 0)) || fail "$label: no assembled examples in $build/examples"
+  echo "$label: plrender draws $n example(s) as PNG, SVG and PDF"
+}
+
 echo "== cmake --install"
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 (cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) >"$tmp/install.list"
-check_list install "$tmp/install.list"
+check_list install "$tmp/install.list" plasm plrender
 run_programs install "$prefix/bin"
+run_renderer install "$prefix/bin"
 
 # Every relative link of the installed README names a file or folder that was installed.
 doc=$prefix/share/doc/plasm
@@ -119,30 +153,50 @@ rm -rf "$out"
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null && cpack -G TGZ -B "$out" >/dev/null) ||
   fail "cpack failed"
 deb=$(ls "$out"/plasm_"$version"_*.deb)
+rdeb=$(ls "$out"/plrender_"$version"_*.deb)
 tgz=$(ls "$out"/plasm-"$version"-*.tar.gz)
-echo "built $(basename "$deb") and $(basename "$tgz")"
+echo "built $(basename "$deb"), $(basename "$rdeb") and $(basename "$tgz")"
 
-# dpkg-deb -c lists ./usr/...; directories end with "/".
-dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort >"$tmp/deb.list"
-check_list deb "$tmp/deb.list"
-field() { dpkg-deb -f "$deb" "$1"; }
-[[ $(field Package) == plasm ]] || fail "deb: package name $(field Package)"
-[[ $(field Version) == "$version" ]] || fail "deb: version $(field Version), project $version"
-[[ -n $(field Maintainer) ]] || fail "deb: no maintainer"
-field Description | grep -q NAPLPS || fail "deb: description does not say what it is"
-depends=$(field Depends)
-for lib in libc6 libstdc++6; do
-  [[ $depends == *"$lib"* ]] || fail "deb: Depends '$depends' lacks $lib"
+# Each package: its file list (dpkg-deb -c lists ./usr/...; directories end with "/") and
+# its control fields.
+check_deb() { # package, .deb
+  local pkg=$1 file=$2
+  dpkg-deb -c "$file" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort >"$tmp/$pkg.list"
+  check_list "deb $pkg" "$tmp/$pkg.list" "$pkg"
+  field() { dpkg-deb -f "$file" "$1"; }
+  [[ $(field Package) == "$pkg" ]] || fail "deb $pkg: package name $(field Package)"
+  [[ $(field Version) == "$version" ]] || fail "deb $pkg: version $(field Version), project $version"
+  [[ -n $(field Maintainer) ]] || fail "deb $pkg: no maintainer"
+  [[ $(field Description) == *NAPLPS* ]] || fail "deb $pkg: description does not say what it is"
+  depends=$(field Depends)
+  for lib in libc6 libstdc++6; do
+    [[ $depends == *"$lib"* ]] || fail "deb $pkg: Depends '$depends' lacks $lib"
+  done
+  dpkg-deb -x "$file" "$tmp/deb-root"
+}
+check_deb plasm "$deb"
+# The converters need nothing of the renderer's.
+[[ $depends != *cairo* && $depends != *png* && $depends != *font* ]] || fail "deb plasm: Depends '$depends' names the renderer's libraries"
+echo "deb plasm: $version, Depends: $depends"
+check_deb plrender "$rdeb"
+# cairo, libpng and the fonts; fontconfig and FreeType whenever the program links them.
+need=(libcairo2 libpng16-16 fonts-dejavu-core fonts-ipafont-gothic)
+linked=$(readelf -d "$tmp/deb-root/usr/bin/plrender" 2>/dev/null | grep NEEDED || true)
+[[ $linked == *libfontconfig* ]] && need+=(libfontconfig1)
+[[ $linked == *libfreetype* ]] && need+=(libfreetype6)
+for p in "${need[@]}"; do
+  [[ $depends == *"$p"* ]] || fail "deb plrender: Depends '$depends' lacks $p"
 done
-echo "deb: plasm $version, Depends: $depends"
-dpkg-deb -x "$deb" "$tmp/deb-root"
+echo "deb plrender: $version, Depends: $depends"
 run_programs deb "$tmp/deb-root/usr/bin"
+run_renderer deb "$tmp/deb-root/usr/bin"
 
 top=$(basename "$tgz" .tar.gz)
 tar -tzf "$tgz" | grep -v '/$' | sed "s|^$top/||" | sort >"$tmp/tgz.list"
-check_list tgz "$tmp/tgz.list"
+check_list tgz "$tmp/tgz.list" plasm plrender
 mkdir -p "$tmp/tgz-root"
 tar -xzf "$tgz" -C "$tmp/tgz-root"
 run_programs tgz "$tmp/tgz-root/$top/bin"
+run_renderer tgz "$tmp/tgz-root/$top/bin"
 
-echo "package checks passed: $(basename "$deb"), $(basename "$tgz")"
+echo "package checks passed: $(basename "$deb"), $(basename "$rdeb"), $(basename "$tgz")"

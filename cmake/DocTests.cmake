@@ -4,7 +4,7 @@ find_program(NAPLPS_GROFF groff)
 if(NOT NAPLPS_GROFF)
   set(NAPLPS_GROFF "")
 endif()
-set(naplps_doc_pages plasm/plasm.1 unplasm/unplasm.1)
+set(naplps_doc_pages plasm/plasm.1 unplasm/unplasm.1 plrender/plrender.1)
 foreach(page ${naplps_doc_pages})
   get_filename_component(name ${page} NAME_WE)
   add_test(NAME doc.man.${name}
@@ -39,6 +39,13 @@ if(TARGET unplasm)
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckManOptions.cmake)
 endif()
 
+if(TARGET plrender)
+  add_test(NAME doc.options.plrender
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:plrender> -DHELP=-h "-DEXTRA=-?"
+                   -DPAGE=${PROJECT_SOURCE_DIR}/plrender/plrender.1
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckManOptions.cmake)
+endif()
+
 find_program(NAPLPS_BASH bash)
 if(NAPLPS_BASH)
   add_test(NAME doc.completion
@@ -48,3 +55,14 @@ endif()
 
 # The folders include one another only downwards.
 add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
+
+# The README shows the drawing example's picture; it must be what plrender draws of it.
+if(TARGET plrender AND TARGET pngdiff AND TARGET plasm)
+  add_test(NAME doc.picture
+           COMMAND ${CMAKE_COMMAND} -DPLRENDER=$<TARGET_FILE:plrender> -DPNGDIFF=$<TARGET_FILE:pngdiff>
+                   -DPAGE=${PROJECT_BINARY_DIR}/examples/drawing.NPB
+                   -DPICTURE=${PROJECT_SOURCE_DIR}/docs/drawing.png -DWORK=${CMAKE_CURRENT_BINARY_DIR}/doc-picture
+                   -DLIMIT=1
+                   "-DREGENERATE=cmake --workflow --preset release && build/release/plrender/plrender -o docs/drawing.png build/release/examples/drawing.NPB"
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckPicture.cmake)
+endif()

@@ -1,19 +1,25 @@
-# Install rules and packages: the two programs, their manual pages, the documentation and
-# the bash completion. Included at the end of the top CMakeLists.txt, after the parts.
+# Install rules and packages: the programs, their manual pages, the documentation and the
+# bash completion, in two components: plasm (the assembler and the disassembler) and plrender
+# (the renderer, with the libraries and fonts it needs). Included at the end of the top
+# CMakeLists.txt, after the parts.
 
 if(TARGET plasm)
-  install(TARGETS plasm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS plasm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plasm)
 endif()
 if(TARGET unplasm)
-  install(TARGETS unplasm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS unplasm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plasm)
+endif()
+if(TARGET plrender)
+  install(TARGETS plrender RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plrender)
 endif()
 
 # Manual pages go out compressed, as Debian wants them; gzip -n keeps the bytes the same
 # from one build to the next.
 find_program(NAPLPS_GZIP gzip)
-set(naplps_manpages plasm/plasm.1 unplasm/unplasm.1)
-set(naplps_man_installed)
-foreach(page ${naplps_manpages})
+set(naplps_man_made)
+foreach(entry plasm/plasm.1=plasm unplasm/unplasm.1=plasm plrender/plrender.1=plrender)
+  string(REGEX REPLACE "=.*" "" page ${entry})
+  string(REGEX REPLACE ".*=" "" component ${entry})
   get_filename_component(name ${page} NAME)
   if(NAPLPS_GZIP)
     set(gz ${PROJECT_BINARY_DIR}/man/${name}.gz)
@@ -23,15 +29,16 @@ foreach(page ${naplps_manpages})
       DEPENDS ${PROJECT_SOURCE_DIR}/${page}
       COMMENT "Compressing ${name}"
       VERBATIM)
-    list(APPEND naplps_man_installed ${gz})
+    list(APPEND naplps_man_made ${gz})
+    install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
   else()
-    list(APPEND naplps_man_installed ${PROJECT_SOURCE_DIR}/${page})
+    install(FILES ${PROJECT_SOURCE_DIR}/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
   endif()
 endforeach()
-add_custom_target(manpages ALL DEPENDS ${naplps_man_installed})
-install(FILES ${naplps_man_installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(manpages ALL DEPENDS ${naplps_man_made})
 
-# share/doc/plasm: the introduction, the language reference, the example sources and the
+# share/doc/plasm: the introduction, the language reference, the drawing example's picture,
+# the example sources and the licence; share/doc/plrender: how pages are drawn, and the
 # licence. The README goes with its links pointing at the files as installed.
 set(naplps_docs ${PROJECT_BINARY_DIR}/doc)
 add_custom_command(OUTPUT ${naplps_docs}/README.md ${naplps_docs}/copyright
@@ -41,26 +48,44 @@ add_custom_command(OUTPUT ${naplps_docs}/README.md ${naplps_docs}/copyright
   COMMENT "Documents as installed"
   VERBATIM)
 add_custom_target(installed_docs ALL DEPENDS ${naplps_docs}/README.md ${naplps_docs}/copyright)
-install(FILES ${naplps_docs}/README.md docs/language.md ${naplps_docs}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${naplps_docs}/README.md docs/language.md docs/drawing.png ${naplps_docs}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT plasm)
 file(GLOB naplps_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.src)
 if(naplps_examples)
-  install(FILES ${naplps_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(FILES ${naplps_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT plasm)
 endif()
+install(FILES docs/rendering.md ${naplps_docs}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/plrender COMPONENT plrender)
 
 # bash-completion loads a command's completion on demand from a file named after it.
 install(FILES completion/plasm completion/unplasm
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT plasm)
+install(FILES completion/plrender
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT plrender)
 
-# Packages: cpack -G DEB and cpack -G TGZ in the build directory.
+# Packages: cpack -G DEB and cpack -G TGZ in the build directory. The DEB is one package per
+# component, plasm_VERSION_ARCH.deb and plrender_VERSION_ARCH.deb; the TGZ holds both.
 set(CPACK_PACKAGE_NAME plasm)
 set(CPACK_PACKAGE_VENDOR "plasm developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "NAPLPS videotex page assembler and disassembler")
-set(CPACK_PACKAGE_DESCRIPTION
-    "plasm assembles NAPLPS videotex pages, Japanese text included, from a small
+# Each package's summary is the first line of its own description: CPack puts the summary in
+# front of every component's description unless it is CPack's default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_COMPONENTS_ALL plasm plrender)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_PLASM_PACKAGE_NAME plasm)
+set(CPACK_DEBIAN_PLASM_DESCRIPTION "NAPLPS videotex page assembler and disassembler
+plasm assembles NAPLPS videotex pages, Japanese text included, from a small
 line-oriented source language of drawing, colour, control and text commands.
 unplasm disassembles a NAPLPS byte stream back into source that plasm reads
 again, so that pages can be read, edited and kept as text.")
+set(CPACK_DEBIAN_PLRENDER_PACKAGE_NAME plrender)
+set(CPACK_DEBIAN_PLRENDER_DESCRIPTION "NAPLPS videotex page renderer
+plrender draws NAPLPS videotex pages as the terminals of the era showed them:
+as PNG pictures, as SVG or PDF documents, or as one picture per screen of a
+page that pauses and clears (a slide show). Text is drawn in DejaVu Sans Mono
+and IPAGothic, found through fontconfig.")
+set(CPACK_DEBIAN_PLRENDER_PACKAGE_SECTION graphics)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 
@@ -70,12 +95,18 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${NAPLPS_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The programs need only the C and C++ runtime; dpkg-shlibdeps finds the exact versions.
+# dpkg-shlibdeps finds the libraries of each package's programs with their exact versions:
+# the C and C++ runtime for plasm, and cairo, libpng, fontconfig and FreeType besides for
+# plrender, whose fonts come on top as packages of their own.
+set(CPACK_DEBIAN_PLRENDER_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-ipafont-gothic")
 find_program(NAPLPS_SHLIBDEPS dpkg-shlibdeps)
 if(NAPLPS_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
+  set(CPACK_DEBIAN_PLASM_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
+  string(PREPEND CPACK_DEBIAN_PLRENDER_PACKAGE_DEPENDS
+         "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libcairo2 (>= 1.16), libpng16-16 (>= 1.6), "
+         "libfontconfig1 (>= 2.13), libfreetype6 (>= 2.12), ")
 endif()
 
 set(CPACK_GENERATOR "DEB;TGZ")

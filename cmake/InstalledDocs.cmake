@@ -1,10 +1,13 @@
 # Makes the documents that are installed: the README with its links pointing at the files
-# as they lie in share/doc/plasm, and the Debian copyright file from LICENSE.
+# as they lie in share/doc/plasm (and share/doc/plrender), and the Debian copyright file from
+# LICENSE.
 # cmake -DSRC=<source dir> -DOUT=<dir> -P InstalledDocs.cmake
 file(READ ${SRC}/README.md readme)
-# docs/NAME.md is installed beside the README.
+# docs/NAME.md is installed beside the README,
 string(REGEX REPLACE "\\[docs/([^]]*)\\]\\(docs/" "[\\1](" readme "${readme}")
 string(REPLACE "](docs/" "](" readme "${readme}")
+# except the renderer's document, which goes with plrender in share/doc/plrender.
+string(REPLACE "](rendering.md" "](../plrender/rendering.md" readme "${readme}")
 file(WRITE ${OUT}/README.md "${readme}")
 
 file(READ ${SRC}/LICENSE license)

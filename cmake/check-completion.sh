@@ -5,6 +5,7 @@ set -u
 dir=$1
 source "$dir/plasm" || exit 1
 source "$dir/unplasm" || exit 1
+source "$dir/plrender" || exit 1
 cd "$(mktemp -d)" || exit 1
 touch page.src page.npb
 
@@ -32,5 +33,14 @@ plasm -fa40|-fa4096
 plasm page.s|page.src
 unplasm -o p|page.npb page.src
 plasm -o -|
+plrender -|-o -s - -t -m -x -l -h
+plrender -t|-t
+plrender -ts|-tsvg
+plrender -Tp|-Tpng -Tpdf
+plrender -t |png svg pdf
+plrender -t p|png pdf
+plrender -x1|-x1280 -x1920
+plrender -o p|page.npb page.src
+plrender page.n|page.npb
 CASES
 exit $fail

@@ -22,6 +22,8 @@ const std::string usage =
     "  -o<file>  Output to <file> (one input)\n"
     "  -s        Output to stdout (one input)\n"
     "  -         Input stdin\n"
+    "  -t<type>  Picture type png, svg or pdf def.[png]\n"
+    "  -m        One picture per screen (slide show)\n"
     "  -x#       Image width def.[640]\n"
     "  -l        LF also returns to the line start\n"
     "  -h        Help (This messages)\n";
@@ -47,6 +49,14 @@ std::pair<long, long> png_size(const std::string& b) {
   return {be32(16), be32(20)};
 }
 
+// What a picture's bytes are: "png", "svg", "pdf", or "" for anything else.
+std::string kind(const std::string& b) {
+  if (png_size(b).first > 0) return "png";
+  if (b.starts_with("<?xml") && b.find("<svg ") != std::string::npos) return "svg";
+  if (b.starts_with("%PDF-")) return "pdf";
+  return "";
+}
+
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct Case {
@@ -60,6 +70,30 @@ struct Case {
   bool png_out = false;            // standard output is a 640x480 picture, else empty
   std::optional<std::string> in = std::string();
 };
+
+// Runs a case in a fresh directory holding its files, and checks what it says and writes.
+void check(const Case& c) {
+  SCOPED_TRACE(c.name);
+  const std::string dir = proc::tempdir();
+  for (const auto& [name, data] : c.files) {
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+    proc::write_file(dir + "/" + name, data);
+  }
+  const proc::Result r = proc::run(exe, c.args, c.in, dir);
+  EXPECT_EQ(c.status, r.status);
+  EXPECT_EQ(c.err, r.err);
+  for (const auto& f : c.pngs) {
+    const auto size = png_size(proc::read_file(dir + "/" + f));
+    EXPECT_EQ(640, size.first) << f;
+    EXPECT_EQ(480, size.second) << f;
+  }
+  for (const auto& f : c.absent) EXPECT_FALSE(std::filesystem::exists(dir + "/" + f)) << f;
+  if (c.png_out) {
+    EXPECT_EQ(std::make_pair(640L, 480L), png_size(r.out));
+  } else {
+    EXPECT_EQ("", r.out);
+  }
+}
 
 TEST(Cli, Table) {
   const Case cases[] = {
@@ -103,28 +137,7 @@ TEST(Cli, Table) {
       {"an empty page is a black picture", {"e.nap"}, {{"e.nap", ""}}, 0, out_to("e.png"), {"e.png"}},
       {"-l is taken", {"-l", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("a.png"), {"a.png"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string dir = proc::tempdir();
-    for (const auto& [name, data] : c.files) {
-      std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
-      proc::write_file(dir + "/" + name, data);
-    }
-    const proc::Result r = proc::run(exe, c.args, c.in, dir);
-    EXPECT_EQ(c.status, r.status);
-    EXPECT_EQ(c.err, r.err);
-    for (const auto& f : c.pngs) {
-      const auto size = png_size(proc::read_file(dir + "/" + f));
-      EXPECT_EQ(640, size.first) << f;
-      EXPECT_EQ(480, size.second) << f;
-    }
-    for (const auto& f : c.absent) EXPECT_FALSE(std::filesystem::exists(dir + "/" + f)) << f;
-    if (c.png_out) {
-      EXPECT_EQ(std::make_pair(640L, 480L), png_size(r.out));
-    } else {
-      EXPECT_EQ("", r.out);
-    }
-  }
+  for (const Case& c : cases) check(c);
 }
 
 TEST(Cli, WidthSetsTheSize) {
@@ -159,6 +172,109 @@ TEST(Cli, PastABoundThePictureIsWritten) {
             r.err);
   EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/bomb.png")));
   EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/a.png")));
+}
+
+TEST(Cli, Formats) {
+  struct {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    Files kinds;          // file and the kind it must hold; "" for a file that must not exist
+    std::string out;      // the kind on standard output, "" for nothing
+    std::string in = "";  // standard input
+  } const cases[] = {
+      {"-t svg names the picture .svg", {"-tsvg", "a.nap"}, 0, out_to("a.svg"), {{"a.svg", "svg"}, {"a.png", ""}}, ""},
+      {"-t takes the next argument, in either case", {"-T", "PDF", "a.nap"}, 0, out_to("a.pdf"), {{"a.pdf", "pdf"}}, ""},
+      {"-t png", {"-tPng", "a.nap"}, 0, out_to("a.png"), {{"a.png", "png"}}, ""},
+      {"the kind from -o's extension", {"-o", "x.SVG", "a.nap"}, 0, out_to("x.SVG"), {{"x.SVG", "svg"}}, ""},
+      {"a PDF from -o", {"-ox.pdf", "a.nap"}, 0, out_to("x.pdf"), {{"x.pdf", "pdf"}}, ""},
+      {"another extension is PNG", {"-ox.svg.dat", "a.nap"}, 0, out_to("x.svg.dat"), {{"x.svg.dat", "png"}}, ""},
+      {"-t over the extension", {"-ox.svg", "-tpng", "a.nap"}, 0, out_to("x.svg"), {{"x.svg", "png"}}, ""},
+      {"-s with -t", {"-s", "-tsvg", "a.nap"}, 0, out_to("<stdout>"), {{"a.svg", ""}}, "svg"},
+      {"standard input to standard output", {"-tpdf", "-"}, 0, out_to("<stdout>"), {}, "pdf", red_box},
+      {"an unknown kind", {"-tgif", "a.nap"}, 1, "-t option type error [gif]\n", {{"a.png", ""}, {"a.gif", ""}}, ""},
+      {"-t without its kind", {"a.nap", "-t"}, 1, "-t option type error []\n", {{"a.png", ""}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = proc::tempdir();
+    proc::write_file(dir + "/a.nap", red_box);
+    const proc::Result r = proc::run(exe, c.args, c.in, dir);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.err, r.err);
+    for (const auto& [f, k] : c.kinds) {
+      if (k.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(dir + "/" + f)) << f;
+      } else {
+        EXPECT_EQ(k, kind(proc::read_file(dir + "/" + f))) << f;
+      }
+    }
+    EXPECT_EQ(c.out, kind(r.out));
+  }
+}
+
+TEST(Cli, VectorPicturesHaveThePictureSize) {
+  // The SVG in pixels with a viewBox of the same, the PDF a page of as many points; the
+  // drawing is paths only, with no font to find.
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/a.nap", red_box);
+  const proc::Result svg = proc::run(exe, {"-x1280", "-s", "-tsvg", "a.nap"}, std::string(), dir);
+  EXPECT_EQ(0, svg.status);
+  EXPECT_NE(std::string::npos, svg.out.find("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                            "width=\"1280px\" height=\"960px\" viewBox=\"0 0 1280 960\""));
+  EXPECT_NE(std::string::npos, svg.out.find("fill:rgb(100%,0%,0%)"));
+  EXPECT_EQ(std::string::npos, svg.out.find("font"));
+  EXPECT_EQ(std::string::npos, svg.out.find("<text"));
+  const proc::Result pdf = proc::run(exe, {"-x1280", "-s", "-tpdf", "a.nap"}, std::string(), dir);
+  EXPECT_EQ(0, pdf.status);
+  EXPECT_NE(std::string::npos, pdf.out.find("/MediaBox [ 0 0 1280 960 ]"));
+  EXPECT_EQ(std::string::npos, pdf.out.find("/Font"));
+}
+
+// A page of four screens and two that are skipped: white, then after a WAIT a CS with nothing
+// drawn since, red, a CS, grey in map entry 3, a WAIT, and entry 3 turned green at the end.
+const std::string show = page(
+    "NSR\nPSETA (0,0)\nRECTF (100,100)\nWAIT 10\nCS\nSETCOLOR (0,7.875,0)\nRECTF (100,100)\nCS\n"
+    "SELECTCOLOR 3\nRECTF (100,100)\nWAIT 1\nSETCOLOR (7.875,0,0)\n");
+
+TEST(Cli, SlideShow) {
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/s.nap", show);
+  const proc::Result r = proc::run(exe, {"-m", "-tsvg", "s.nap"}, std::string(), dir);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(out_to("s-001.svg") + out_to("s-002.svg") + out_to("s-003.svg") + out_to("s-004.svg"), r.err);
+  // Each screen's fill, in the colours of the map as it stood then.
+  const std::string fills[] = {"rgb(100%,100%,100%)", "rgb(100%,0%,0%)", "rgb(42.745098%,42.745098%,42.745098%)",
+                               "rgb(0%,100%,0%)"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const std::string svg = proc::read_file(dir + "/s-00" + std::to_string(i + 1) + ".svg");
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(i == j, svg.find("fill:" + fills[j]) != std::string::npos) << fills[j];
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/s-005.svg"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/s.svg"));
+}
+
+TEST(Cli, SlideShowNames) {
+  const Case cases[] = {
+      {"named after -o's stem, of -o's kind", {"-m", "-o", "out/show.png", "s.nap"}, {{"s.nap", show}, {"out/x", ""}}, 0,
+       out_to("out/show-001.png") + out_to("out/show-002.png") + out_to("out/show-003.png") + out_to("out/show-004.png"),
+       {"out/show-001.png", "out/show-004.png"}, {"out/show-005.png", "out/show.png", "s-001.png"}},
+      {"standard input with -o", {"-M", "-oshow", "-"}, {}, 0, out_to("show-001.png") + out_to("show-002.png") +
+       out_to("show-003.png") + out_to("show-004.png"), {"show-001.png", "show-004.png"}, {}, false, show},
+      {"a page that draws nothing still has its picture", {"-m", "e.nap"}, {{"e.nap", page("NSR\nCS\nWAIT 5\nCS\n")}}, 0,
+       out_to("e-001.png"), {"e-001.png"}, {"e-002.png", "e.png"}},
+      {"one show per page", {"-m", "a.nap", "e.nap"}, {{"a.nap", red_box}, {"e.nap", ""}}, 0,
+       out_to("a-001.png") + out_to("e-001.png"), {"a-001.png", "e-001.png"}, {"a-002.png"}},
+      {"not to standard output", {"-m", "-s", "a.nap"}, {{"a.nap", red_box}}, 1,
+       "-m writes a file per screen, not to standard output\n", {}, {"a-001.png"}},
+      {"nor standard input's", {"-m", "-"}, {}, 1, "-m writes a file per screen, not to standard output\n", {}, {}, false,
+       show},
+      {"a picture that cannot be opened ends the page's show", {"-m", "-onodir/x", "s.nap"}, {{"s.nap", show}}, 3,
+       "Can't open outfile \"nodir/x-001.png\"\n", {}, {}},
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(Cli, EveryCorpusPage) {

@@ -1,4 +1,5 @@
 // The command line: options, then each input rendered to a picture of its own.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -23,15 +24,36 @@ void usage(std::FILE* e) {
   std::fputs("  -o<file>  Output to <file> (one input)\n", e);
   std::fputs("  -s        Output to stdout (one input)\n", e);
   std::fputs("  -         Input stdin\n", e);
+  std::fputs("  -t<type>  Picture type png, svg or pdf def.[png]\n", e);
+  std::fputs("  -m        One picture per screen (slide show)\n", e);
   std::fprintf(e, "  -x#       Image width def.[%d]\n", default_width);
   std::fputs("  -l        LF also returns to the line start\n", e);
   std::fputs("  -h        Help (This messages)\n", e);
 }
 
-// The picture's name, as the assembler names its output: the input's name with its
-// extension, from the first "." of its last component, replaced by ext. The second byte of a
-// Shift-JIS character is never taken for a "/".
-std::string chgext(std::string_view name, std::string_view ext) {
+// ORDER Format: the kinds of picture, by the name -t takes and the extension of their files.
+struct Kind {
+  std::string_view name, ext;
+};
+constexpr std::array<Kind, 3> kinds{{{"png", ".png"}, {"svg", ".svg"}, {"pdf", ".pdf"}}};
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return cli::upper(static_cast<unsigned char>(x)) == cli::upper(static_cast<unsigned char>(y));
+         });
+}
+
+// The kind whose name (by_ext: whose extension) is s, in either case, or -1.
+int kind_of(std::string_view s, bool by_ext) {
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (same_letters(s, by_ext ? kinds[k].ext : kinds[k].name)) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+// Where the last component of a name begins. The second byte of a Shift-JIS character is
+// never taken for a "/".
+std::size_t last_part(std::string_view name) {
   std::size_t base = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto b = static_cast<unsigned char>(name[i]);
@@ -40,9 +62,24 @@ std::string chgext(std::string_view name, std::string_view ext) {
     else if (b == '/')
       base = i + 1;
   }
-  std::string out(name.substr(0, name.find('.', base)));
+  return base;
+}
+
+// The picture's name, as the assembler names its output: the input's name with its
+// extension, from the first "." of its last component, replaced by ext.
+std::string chgext(std::string_view name, std::string_view ext) {
+  std::string out(name.substr(0, name.find('.', last_part(name))));
   out += ext;
   return out;
+}
+
+// A name's extension, from the last "." of its last component; empty without one.
+std::string_view extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot < last_part(name) ? std::string_view{} : name.substr(dot);
+}
+std::string without_extension(std::string_view name) {
+  return std::string(name.substr(0, name.size() - extension(name).size()));
 }
 
 // The bytes of a picture on their way out, in whole blocks.
@@ -57,35 +94,114 @@ void put(void* ctx, const unsigned char* data, std::size_t n) {
   cli::put_long(o->w, o->buf.data(), o->len, block, {reinterpret_cast<const char*>(data), n});
 }
 
-// One page from f to the picture named, or to standard output for nullptr; true when f
-// failed to read. status takes this page's errors.
-bool page(Render& r, Out& out, std::FILE* f, const char* label, const char* name,
-          const std::vector<const char*>& inputs, std::FILE* err, int& status) {
-  if (!cli::open_output(out.w, name, inputs, err)) {
-    status = cli::noout;
+// What a run writes, the same for every page.
+struct Job {
+  Format format = Format::png;
+  bool slides = false;              // -m: a picture per screen
+  std::vector<const char*> inputs;  // all of them, none of which may be overwritten
+  std::FILE* err = stderr;
+  int status = cli::ok;             // the last error decides
+  Out out;
+};
+
+// Opens a picture's file, or standard output for nullptr, and says so.
+bool open_picture(Job& job, const char* name) {
+  if (!cli::open_output(job.out.w, name, job.inputs, job.err)) {
+    job.status = cli::noout;
     return false;
   }
-  std::fprintf(err, "Output to \"%s\" ...\n", cli::shown(name));
+  std::fprintf(job.err, "Output to \"%s\" ...\n", cli::shown(name));
+  return true;
+}
+
+// Draws the page as it stands into the picture opened, and closes it.
+void write_picture(Render& r, Job& job, const char* name) {
+  bool made = false;
+  if (job.format == Format::png) {
+    draw(r);
+    made = write_png(r, put, &job.out);
+  } else {
+    made = write_vector(r, job.format, put, &job.out);
+  }
+  cli::flush(job.out.w, job.out.buf.data(), job.out.len);
+  if (!cli::close_output(job.out.w, name, job.err)) {
+    job.status = cli::noout;
+  } else if (!made) {
+    std::fprintf(job.err, "Can't write outfile \"%s\"\n", cli::shown(name));
+    job.status = cli::noout;
+  }
+}
+
+// A slide show of one page: NAME-001.png, NAME-002.png, ... each a screen that differs from
+// the one before.
+struct Show {
+  Job& job;
+  std::string stem;              // NAME
+  int taken = 0;                 // pictures so far
+  std::size_t objects = 0;       // objects drawn when the last was taken
+  std::array<Rgb, 16> map = default_map;  // the colour map it was drawn with
+  bool failed = false;           // a picture did not open: the page writes no more
+};
+
+// Something was drawn since the last picture, or the colours of what is shown changed.
+bool changed(const Render& r, const Show& s) {
+  return r.d.objects != s.objects || (r.d.shapes.size() > 1 && r.g.map != s.map);
+}
+
+void take(Render& r, Show& s) {
+  if (s.failed) return;
+  char num[16];
+  std::snprintf(num, sizeof num, "-%03d", ++s.taken);
+  const std::string name = s.stem + num + std::string(kinds[static_cast<std::size_t>(s.job.format)].ext);
+  s.objects = r.d.objects;
+  s.map = r.g.map;
+  if (!open_picture(s.job, name.c_str())) {
+    s.failed = true;
+    return;
+  }
+  write_picture(r, s.job, name.c_str());
+}
+
+void screen(Render& r, void* ctx) {
+  auto* s = static_cast<Show*>(ctx);
+  if (changed(r, *s)) take(r, *s);
+}
+
+// Past a bound the page stops, and what was drawn so far is the picture.
+void report_stop(const Render& r, Job& job, const char* label) {
+  if (r.stop == too_long) {
+    std::fprintf(job.err, "%s: more than %llu bytes to execute, the page is cut short\n", label,
+                 static_cast<unsigned long long>(r.max_bytes));
+    job.status = cli::bad;
+  } else if (r.stop == too_many) {
+    std::fprintf(job.err, "%s: more than %zu objects to draw, the page is cut short\n", label, r.max_objects);
+    job.status = cli::bad;
+  }
+}
+
+// One page from f to the picture named, or to standard output for nullptr; true when f
+// failed to read.
+bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name) {
+  if (!open_picture(job, name)) return false;
   start(r);
   const bool failed = !interpret(r, f);
-  // Past a bound the page stops, and what was drawn so far is the picture.
-  if (r.stop == too_long) {
-    std::fprintf(err, "%s: more than %llu bytes to execute, the page is cut short\n", label,
-                 static_cast<unsigned long long>(r.max_bytes));
-    status = cli::bad;
-  } else if (r.stop == too_many) {
-    std::fprintf(err, "%s: more than %zu objects to draw, the page is cut short\n", label, r.max_objects);
-    status = cli::bad;
-  }
-  draw(r);
-  const bool made = write_png(r, put, &out);
-  cli::flush(out.w, out.buf.data(), out.len);
-  if (!cli::close_output(out.w, name, err)) {
-    status = cli::noout;
-  } else if (!made) {
-    std::fprintf(err, "Can't write outfile \"%s\"\n", cli::shown(name));
-    status = cli::noout;
-  }
+  report_stop(r, job, label);
+  write_picture(r, job, name);
+  return failed;
+}
+
+// One page from f as a slide show of pictures named stem-NNN; true when f failed to read.
+bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string stem) {
+  Show s{job, std::move(stem)};
+  start(r);
+  r.screen = screen;
+  r.screen_ctx = &s;
+  const bool failed = !interpret(r, f);
+  r.screen = nullptr;
+  r.screen_ctx = nullptr;
+  report_stop(r, job, label);
+  // The final screen, and a page that never drew still gives its one picture.
+  if (s.taken == 0 || changed(r, s)) take(r, s);
   return failed;
 }
 
@@ -93,14 +209,16 @@ bool page(Render& r, Out& out, std::FILE* f, const char* label, const char* name
 
 int run(int argc, char** argv, std::FILE* err) {
   auto r = std::make_unique<Render>();
-  std::vector<const char*> inputs;
+  auto job = std::make_unique<Job>();
+  job->err = err;
   const char* outname = nullptr;  // the last -o
   bool to_stdout = false;
-  // Only the letter after "-" counts, in either case; -o and -x take a value.
+  int kind = -1;                  // -t, else from -o's extension, else PNG
+  // Only the letter after "-" counts, in either case; -o, -t and -x take a value.
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (a[0] != '-' || a[1] == '\0') {
-      inputs.push_back(a);
+      job->inputs.push_back(a);
       continue;
     }
     switch (cli::upper(a[1])) {
@@ -108,6 +226,17 @@ int run(int argc, char** argv, std::FILE* err) {
         // Attached, else the next argument as it stands, even when it begins with "-".
         outname = a[2] != '\0' ? a + 2 : i + 1 < argc ? argv[++i] : nullptr;
         break;
+      case 'T': {
+        // Attached, else the next argument.
+        const char* t = a[2] != '\0' ? a + 2 : i + 1 < argc ? argv[++i] : "";
+        kind = kind_of(t, false);
+        if (kind < 0) {
+          std::fprintf(err, "-t option type error [%s]\n", t);
+          return cli::bad;
+        }
+        break;
+      }
+      case 'M': job->slides = true; break;
       case 'S': to_stdout = true; break;
       case 'L': r->lf_returns = true; break;
       case 'X': {
@@ -130,6 +259,7 @@ int run(int argc, char** argv, std::FILE* err) {
         return cli::badopt;
     }
   }
+  const std::vector<const char*>& inputs = job->inputs;
   if (inputs.empty()) {
     usage(err);
     return cli::bad;
@@ -138,15 +268,25 @@ int run(int argc, char** argv, std::FILE* err) {
     std::fputs("-o and -s take one input only\n", err);
     return cli::bad;
   }
-  int status = cli::ok;
-  auto out = std::make_unique<Out>();
-  cli::each_input(inputs, err, status, [&](std::FILE* f, const char* label) {
+  const bool stdin_to_stdout =
+      outname == nullptr && std::any_of(inputs.begin(), inputs.end(), [](const char* n) { return n[0] == '-'; });
+  if (job->slides && (to_stdout || stdin_to_stdout)) {
+    std::fputs("-m writes a file per screen, not to standard output\n", err);
+    return cli::bad;
+  }
+  if (kind < 0 && outname != nullptr) kind = kind_of(extension(outname), true);
+  job->format = static_cast<Format>(std::max(kind, 0));
+  const std::string_view ext = kinds[static_cast<std::size_t>(job->format)].ext;
+  cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
     // Without -o a picture goes beside its page; standard input's to standard output.
-    const std::string beside = outname == nullptr && !to_stdout && f != stdin ? chgext(label, ".png") : "";
+    if (job->slides) {
+      return slides(*r, *job, f, label, outname != nullptr ? without_extension(outname) : chgext(label, ""));
+    }
+    const std::string beside = outname == nullptr && !to_stdout && f != stdin ? chgext(label, ext) : "";
     const char* name = outname != nullptr ? outname : beside.empty() ? nullptr : beside.c_str();
-    return page(*r, *out, f, label, name, inputs, err, status);
+    return page(*r, *job, f, label, name);
   });
-  return status;
+  return job->status;
 }
 
 }  // namespace plrender

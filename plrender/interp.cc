@@ -185,6 +185,11 @@ void polygon(Render& r, std::span<const Q> qs, bool filled) {
   return filled ? area(r, pts, false, false) : outline(r, pts, true, false);
 }
 
+// Slide shows: the screen as it stands is one of the pictures.
+void cut(Render& r) {
+  if (r.screen != nullptr) r.screen(r, r.screen_ctx);
+}
+
 // PDI handlers, one per opcode.
 
 using Handler = void (*)(Render&, const In&);
@@ -215,10 +220,16 @@ void reset(Render& r, const In& in) {
   // The border is not drawn: only the display part of each clearing counts.
   switch (f1[0]) {
     case 1:
-    case 7: clear(r, entry(0)); break;
+    case 7:
+      cut(r);
+      clear(r, entry(0));
+      break;
     case 2:
     case 5:
-    case 6: clear(r, drawing_ink(r)); break;
+    case 6:
+      cut(r);
+      clear(r, drawing_ink(r));
+      break;
     default: break;
   }
   if (f2[5] != 0) {
@@ -601,7 +612,12 @@ void selectcolor(Render& r, const In& in) {
   }
 }
 
-// A still picture shows the final state: pauses and blinking leave no trace.
+// A pause ends a screen of a slide show; without its marker it is discarded.
+void wait(Render& r, const In& in) {
+  if (!in.d.empty() && in.d[0] == nc::wait_marker) cut(r);
+}
+
+// A still picture shows the colour map without blinking.
 void nothing(Render&, const In&) {}
 
 // ORDER PDI: the index is the opcode - 0x20.
@@ -613,7 +629,7 @@ constexpr std::array<Handler, 32> pditbl{{
     /* 0x30 */ rect<false>, rect<true>, srect<false>, srect<true>,
     /* 0x34 */ poly<false>, poly<true>, spoly<false>, spoly<true>,
     /* 0x38 */ field, incrpoint, incrline, incrpoly,
-    /* 0x3c */ setcolor, nothing /* WAIT */, selectcolor, nothing /* BLINK */,
+    /* 0x3c */ setcolor, wait, selectcolor, nothing /* BLINK */,
 }};
 
 // The reader ends: no more bytes from the input or any macro.
@@ -680,6 +696,7 @@ struct Consumer {
     if (!live(rd)) return;
     switch (b) {
       case 0x0C:  // CS
+        cut(r);
         clear(r, black_or_background(r));
         home(r);
         break;

@@ -103,6 +103,11 @@ struct Text {
   bool underline = false, reverse = false, wrap = false, scroll = false;
 };
 
+struct Render;
+/// A slide show's hook: called with the screen as it stands at each WAIT and before each
+/// clear of the display, with the context it was set with.
+using Screen = void (*)(Render& r, void* ctx);
+
 /// Why a page stopped before its end.
 enum Stop : int { running = 0, too_long = 1, too_many = 2 };
 
@@ -114,6 +119,8 @@ struct Render {
   bool entry0 = false;             // SETCOLOR may write colour-map entry 0
   std::uint64_t max_bytes = std::uint64_t{16} << 20;  // bytes executed, macros included
   std::size_t max_objects = 1000000;                    // objects drawn
+  Screen screen = nullptr;          // slide shows: called at the end of each screen, else nullptr
+  void* screen_ctx = nullptr;       // passed to screen
 
   naplps::Reader rd;                // the stream as read
   Graphics g;
@@ -149,6 +156,12 @@ inline Rgb pixel(const Render& r, int x, int y) {
 using Put = void (*)(void* ctx, const unsigned char* data, std::size_t n);
 /// Writes r.pixels as a PNG image through put; false when the image cannot be made.
 bool write_png(const Render& r, Put put, void* ctx);
+
+/// Kinds of picture.
+enum class Format : int { png, svg, pdf };
+/// Writes r's display list as an SVG or PDF document through put, a device pixel to a unit of
+/// the document, colours from the map as it is now; false when the document cannot be made.
+bool write_vector(const Render& r, Format f, Put put, void* ctx);
 
 // Colour.
 

@@ -253,6 +253,58 @@ TEST(Render, WidthScalesThePicture) {
   EXPECT_EQ(black, hex(pixel(r, 660, 580)));
 }
 
+// The screens of a slide show as the hook sees them: one probe's colour each, with a blank
+// before each.
+struct Screens {
+  Probe at;
+  std::string seen;
+};
+void take_screen(Render& r, void* ctx) {
+  auto* s = static_cast<Screens*>(ctx);
+  draw(r);
+  s->seen += ' ';
+  s->seen += hex(pixel(r, s->at.x, s->at.y));
+}
+std::string screens(const std::vector<std::uint8_t>& page, Probe at) {
+  Screens s{at, {}};
+  Render r;
+  r.screen = take_screen;
+  r.screen_ctx = &s;
+  render(r, page);
+  return s.seen;
+}
+
+TEST(Render, ScreensEndAtWaitsAndClears) {
+  const Probe p{100, 400, ""};
+  // The colours of each screen come from the map as it stood then.
+  EXPECT_EQ(" 6d6d6d", screens(assemble("NSR\nSELECTCOLOR 3\nPSETA (0,0)\nRECTF (100,100)\nWAIT 10\n"
+                                            "SETCOLOR (7.875,0,0)\n"), p));
+  // Before CS, before a RESET that clears the display, not before one that sets the border only.
+  EXPECT_EQ(" ffffff ff0000", screens(assemble("NSR\nPSETA (0,0)\nRECTF (100,100)\nCS\nSETCOLOR (0,7.875,0)\n"
+                                              "PSETA (0,0)\nRECTF (100,100)\nRESET 1 0 0\nRESET 3 0 0\n"), p));
+  // A WAIT without its marker is discarded: NSR, then WAIT in GR without data, then with it.
+  EXPECT_EQ("", screens({0x1F, 0xBD}, p));
+  EXPECT_EQ(" 000000", screens({0x1F, 0xBD, 0xDC}, p));
+  // A clear inside a pattern definition clears the pattern, not the display.
+  EXPECT_EQ("", screens(assemble("NSR\nPSETA (0,0)\nRECTF (100,100)\nDEFTEXTURE 0x41\nCS\nEND\n"), p));
+}
+
+TEST(Render, OneStateForManyPages) {
+  // Nothing of a page stays for the next: map, macros, texture, pel and picture start afresh.
+  const auto a = assemble("NSR\nSELECTCOLOR 3\nDOMAIN 0 2 0 (2,2)\nTEXTURE 1 0 0\nPSETA (0,0)\nRECTF (100,100)\n");
+  const auto b = assemble("NSR\nSELECTCOLOR 3\nSETCOLOR (0,0,7.875)\nDOMAIN 0 2 0 (8,8)\nTEXTURE 3 1 1\n"
+                          "DEFMACRO 0x41\nPSETA (128,0)\nRECTF (100,100)\nEND\nMACRO 0x41\n");
+  Render r;
+  render(r, a);
+  const std::vector<std::uint32_t> first = r.pixels;
+  render(r, b);
+  EXPECT_NE(first, r.pixels);
+  render(r, assemble("NSR\nMACRO 0x41\n"));
+  EXPECT_EQ(black, hex(pixel(r, 400, 400)));
+  render(r, a);
+  EXPECT_EQ(first, r.pixels);
+}
+
 TEST(Render, ClearDropsObjects) {
   Render r;
   start(r);
