@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "naplps/kanji.h"
+#include "plrender/glyph.h"
 #include "plrender/render.h"
 
 namespace plrender {
@@ -138,6 +139,10 @@ int run(int argc, char** argv, std::FILE* err) {
     std::fputs("-o and -s take one input only\n", err);
     return cli::bad;
   }
+  // The fonts once for the whole run; what is missing is said once.
+  auto fonts = std::make_unique<Fonts>();
+  if (const std::string missing = fonts_open(*fonts); !missing.empty()) std::fprintf(err, "plrender: %s\n", missing.c_str());
+  r->fonts = fonts.get();
   int status = cli::ok;
   auto out = std::make_unique<Out>();
   cli::each_input(inputs, err, status, [&](std::FILE* f, const char* label) {
@@ -146,6 +151,7 @@ int run(int argc, char** argv, std::FILE* err) {
     const char* name = outname != nullptr ? outname : beside.empty() ? nullptr : beside.c_str();
     return page(*r, *out, f, label, name, inputs, err, status);
   });
+  fonts_close(*fonts);
   return status;
 }
 
