@@ -690,9 +690,9 @@ struct Consumer {
       }
       return;
     }
+    if (i == nc::c1_repeat + 1) return repeat(r, 0, true);  // REPTEOL
     text_break(r);
     if (i <= def_texture) return define(r, rd, i);
-    if (i == nc::c1_repeat + 1) return repeat(r, 0, true);  // REPTEOL
     attribute(r, i);
   }
   void shift(nc::Reader&, const nc::ShiftRule&) {}

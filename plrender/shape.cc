@@ -294,6 +294,8 @@ void area(Render& r, std::span<const P> poly, bool chord, bool convex) {
   if (poly.empty()) return;
   const P pl = pel(r, r.g.pw, r.g.ph);
   const Paint fp = fill_paint(r);
+  // A mask painted through keeps its pattern: a new definition takes a new bitmap.
+  if (fp.bitmap >= 0) r.d.bitmaps[static_cast<std::size_t>(fp.bitmap)].used = true;
   const std::size_t n = poly.size();
   auto edges = [&](Builder& b, bool skip_chord) {
     if (n == 1) return b.contour(rect(poly[0], pl));
