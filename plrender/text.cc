@@ -296,12 +296,13 @@ const Outline& outline_of(Render& r, const Char& c, int64_t cell, Outline& scrat
   }
   take_path(cr.get(), o);
   if (cell > 0 && !o.pts.empty()) {
-    // Ink wider than its cell, less a pixel, is narrowed about the field's centre line.
+    // Ink wider than its cell, less a pixel, is narrowed about the field's centre line, but
+    // not below 0.7: a monospace i or l squeezed into its slot loses its shape.
     auto [lo, hi] = std::minmax_element(o.pts.begin(), o.pts.end(), [](Pt a, Pt b) { return a.x < b.x; });
     const double ink = static_cast<double>(hi->x) - lo->x;
     const double room = static_cast<double>(cell) / unit - 1 / xscale(r);
     if (ink > room && room > 0) {
-      const double k = room / ink;
+      const double k = std::max(0.7, room / ink);
       const double mid = (t.rotation == 2 ? -0.5 : 0.5) * static_cast<double>(W(t)) / unit;
       for (Pt& q : o.pts) q.x = static_cast<float>(mid + (q.x - mid) * k);
     }
