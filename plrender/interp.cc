@@ -796,11 +796,12 @@ void define(Render& r, nc::Reader& rd, int kind) {
       // It carries no identifier: the next code.
       id = prev == 0x7F ? 0x20 : prev + 1;
     } else {
+      // A bad identifier is dropped with the definition's code.
       const int b = nc::peek(rd);
-      if (b < 0 || (b & 0x7F) < 0x20) return;
+      if (b < 0) return;
       nc::take(rd);
       id = b & 0x7F;
-      if (kind == def_texture && (id < 0x41 || id > 0x44)) return;
+      if (id < 0x20 || (kind == def_texture && (id < 0x41 || id > 0x44))) return;
     }
     std::vector<std::uint8_t> body;
     int next = -1;  // the definition that ended this one

@@ -425,6 +425,10 @@ void put(Render& r, const Char& c) {
   const Measure m = measure(r, c);
   const Box cell = cell_box(t, width_along(t) ? m.width : W(t) * m.fields);
   if (!fits(r, 0, cell) && !at_line_start(r)) new_line(r);
+  // A field leaving the unit screen is pushed back in.
+  const Box b = moved_box(cell, cursor(t));
+  auto push = [](int64_t lo, int64_t hi) { return hi - lo > unit ? 0 : lo < 0 ? -lo : hi > unit ? unit - hi : 0; };
+  set_cursor(t, cursor(t) + V{push(b.x0, b.x1), push(b.y0, b.y1)});
   if (!is_space(c) || c.accent >= 0 || t.underline || t.reverse || r.g.mode == 2) draw(r, c, m);
   set_cursor(t, cursor(t) + forward(t) * m.advance);
   cursor_moved(r);
