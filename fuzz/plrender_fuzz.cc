@@ -8,12 +8,21 @@
 
 namespace {
 plrender::Fonts* fonts = nullptr;
+
+// At exit, before the leak check: fontconfig keeps its configuration behind offsets that the
+// checker cannot follow.
+void release() {
+  plrender::fonts_close(*fonts);
+  delete fonts;
+  fonts = nullptr;
+  plrender::fonts_release_statics();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Kept for the whole process, which ends without closing them.
   fonts = new plrender::Fonts;
   plrender::fonts_open(*fonts);
+  std::atexit(release);
   return 0;
 }
 

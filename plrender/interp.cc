@@ -759,9 +759,11 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   auto count = [&](std::int64_t v) {
     return side == 0 ? 1 : std::max(1, static_cast<int>(std::lround(static_cast<double>(cells) * static_cast<double>(v) / static_cast<double>(side))));
   };
+  // The page's bitmaps go along: a fill or DRCS inside may paint through them.
   Display outer = std::move(r.d);
   r.d = Display{};
   r.d.objects = outer.objects;
+  r.d.bitmaps = std::move(outer.bitmaps);
   const int outer_pattern = r.pattern;
   r.pattern = cells;
   // All bits off; CS and clears inside clear the pattern.
@@ -769,6 +771,7 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   run_body(r, rd, -1, body);
   Bitmap b = raster(r, count(w), count(h));
   outer.objects = r.d.objects;
+  outer.bitmaps = std::move(r.d.bitmaps);
   r.d = std::move(outer);
   r.pattern = outer_pattern;
   // At the end the drawing point is at the origin.

@@ -204,6 +204,11 @@ const std::vector<Case>& cases() {
       {"a DEFTEXTURE mask tiles a fill from the screen origin",
        "NSR\nTEXTURE 4 0 0 (16,16)\nDEFTEXTURE 0x41\nPSETA (0,0)\nRECTF (128,255)\nEND\nPSETA (0,0)\nRECTF (128,32)\n",
        {{10, 420, white}, {30, 420, black}, {50, 420, white}, {70, 420, black}}},
+      // The pattern's fill names the mask, which lives in the page's display, not the pattern's.
+      {"a fill through a mask inside a DEFDRCS counts as solid",
+       "NSR\nTEXTURE 4 0 0 (16,16)\nDEFTEXTURE 0x41\nPSETA (0,0)\nRECTF (128,255)\nEND\nDEFDRCS 0x21\nPSETA (0,0)\n"
+       "RECTF (163,255)\nEND\nAPS 10 0\nDRCS 0x21\n",
+       {{4, 228, white}, {12, 228, white}, {18, 228, black}}},
       {"DEFMACRO: text not drawn until the macro runs", "NSR\nSELECTCOLOR 7 8\nDEFMACRO 0x41\nSI\nAPS 10 0\nTYPE \"a\nEND\n",
        {{14, 217, black}}},
       {"a macro of text runs in place", "NSR\nSELECTCOLOR 7 8\nDEFMACRO 0x41\nSI\nAPS 10 0\nTYPE \"a\nEND\nMACRO 0x41\n",

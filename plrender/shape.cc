@@ -295,7 +295,8 @@ void area(Render& r, std::span<const P> poly, bool chord, bool convex) {
   const P pl = pel(r, r.g.pw, r.g.ph);
   const Paint fp = fill_paint(r);
   // A mask painted through keeps its pattern: a new definition takes a new bitmap.
-  if (fp.bitmap >= 0) r.d.bitmaps[static_cast<std::size_t>(fp.bitmap)].used = true;
+  if (fp.bitmap >= 0 && static_cast<std::size_t>(fp.bitmap) < r.d.bitmaps.size())
+    r.d.bitmaps[static_cast<std::size_t>(fp.bitmap)].used = true;
   const std::size_t n = poly.size();
   auto edges = [&](Builder& b, bool skip_chord) {
     if (n == 1) return b.contour(rect(poly[0], pl));
@@ -447,7 +448,9 @@ void clear(Render& r, const Ink& ink) {
   d.cend.clear();
   d.shapes.clear();
   d.paints.clear();
-  for (Bitmap& b : d.bitmaps) b.used = false;
+  // Nothing paints through a bitmap any more; a pattern's clear leaves the page's shapes.
+  if (r.pattern == 0)
+    for (Bitmap& b : d.bitmaps) b.used = false;
   d.shapes.push_back({0, 0, intern(r, plain(ink)), false, true});
 }
 

@@ -367,7 +367,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
   const P po = at(r, o.x, o.y);
   if (c.set == nc::set_drcs) {
     const int d = r.drcs[static_cast<std::size_t>(c.code - 0x20) % r.drcs.size()];
-    if (d >= 0) {
+    if (d >= 0 && static_cast<std::size_t>(d) < r.d.bitmaps.size()) {
       // Reverse video in modes 0 and 1 paints the pattern's off bits.
       if (knock) {
         drcs(r, cur, m, d, none, fg);
