@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plrender/render.h"
+#include "plrender/test_fonts.h"
 
 namespace plrender {
 namespace {
@@ -16,6 +17,7 @@ TEST(Corpus, EveryPageRenders) {
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
   int pages = 0;
   Render r;
+  r.fonts = test_fonts;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(e.path().filename().string());
     std::ifstream f(e.path(), std::ios::binary);

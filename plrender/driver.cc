@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "naplps/kanji.h"
+#include "plrender/glyph.h"
 #include "plrender/render.h"
 
 namespace plrender {
@@ -277,6 +278,10 @@ int run(int argc, char** argv, std::FILE* err) {
   if (kind < 0 && outname != nullptr) kind = kind_of(extension(outname), true);
   job->format = static_cast<Format>(std::max(kind, 0));
   const std::string_view ext = kinds[static_cast<std::size_t>(job->format)].ext;
+  // The fonts once for the whole run; what is missing is said once.
+  auto fonts = std::make_unique<Fonts>();
+  if (const std::string missing = fonts_open(*fonts); !missing.empty()) std::fprintf(err, "plrender: %s\n", missing.c_str());
+  r->fonts = fonts.get();
   cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
     // Without -o a picture goes beside its page; standard input's to standard output.
     if (job->slides) {
@@ -286,6 +291,7 @@ int run(int argc, char** argv, std::FILE* err) {
     const char* name = outname != nullptr ? outname : beside.empty() ? nullptr : beside.c_str();
     return page(*r, *job, f, label, name);
   });
+  fonts_close(*fonts);
   return job->status;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cairo-ft.h>
 #include FT_BBOX_H
-#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "naplps/codes.h"
+#include "plrender/jis0208.h"
 
 namespace plrender {
 namespace {
@@ -176,28 +176,6 @@ Face share(const Face& f, double advance) {
   out.cf = cairo_font_face_reference(f.cf);
   out.advance = advance;
   return out;
-}
-
-// JIS X 0208 to Unicode, through iconv's EUC-JP; false when iconv cannot convert.
-bool jistable(std::array<char32_t, 94 * 94>& jis) {
-  jis.fill(0);
-  iconv_t cd = iconv_open("UTF-32LE", "EUC-JP");
-  if (cd == iconv_t(-1)) return false;
-  for (int row = 0; row < 94; ++row) {
-    for (int cell = 0; cell < 94; ++cell) {
-      char in[2] = {static_cast<char>(0xA1 + row), static_cast<char>(0xA1 + cell)};
-      unsigned char out[8] = {};
-      char* ip = in;
-      char* op = reinterpret_cast<char*>(out);
-      size_t il = sizeof in, ol = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0 || ol != sizeof out - 4) continue;
-      jis[static_cast<size_t>(row * 94 + cell)] =
-          out[0] | char32_t{out[1]} << 8 | char32_t{out[2]} << 16 | char32_t{out[3]} << 24;
-    }
-  }
-  iconv_close(cd);
-  return true;
 }
 
 // ---- Geometry
@@ -524,7 +502,8 @@ std::string fonts_open(Fonts& fo) {
   fo.options = cairo_font_options_create();
   cairo_font_options_set_hint_style(fo.options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(fo.options, CAIRO_HINT_METRICS_OFF);
-  if (!jistable(fo.jis)) note("iconv cannot convert EUC-JP: kanji are drawn as geta marks");
+  fo.jis = jis0208;
+  if (fo.jis[0] == 0) note("built without a JIS X 0208 table: kanji are drawn as geta marks");
   fo.config = FcInitLoadConfigAndFonts();
   if (fo.config == nullptr) {
     note("fontconfig cannot be set up: no text is drawn");

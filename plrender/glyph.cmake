@@ -12,8 +12,17 @@ if(NOT TARGET PkgConfig::FREETYPE)
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 endif()
 
-add_library(plglyph STATIC ${CMAKE_CURRENT_LIST_DIR}/glyph.cc)
-target_include_directories(plglyph PUBLIC ${PROJECT_SOURCE_DIR})
+# JIS X 0208 to Unicode, made at build time: iconv then loads no module in the programs.
+add_executable(jisgen ${CMAKE_CURRENT_LIST_DIR}/jisgen.cc)
+set(jis_header ${CMAKE_CURRENT_BINARY_DIR}/generated/plrender/jis0208.h)
+add_custom_command(OUTPUT ${jis_header}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated/plrender
+  COMMAND jisgen ${jis_header}
+  DEPENDS jisgen
+  COMMENT "JIS X 0208 table")
+
+add_library(plglyph STATIC ${CMAKE_CURRENT_LIST_DIR}/glyph.cc ${jis_header})
+target_include_directories(plglyph PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(plglyph PUBLIC naplps PkgConfig::CAIRO PkgConfig::FONTCONFIG PkgConfig::FREETYPE)
 
 if(NAPLPS_TESTS)

@@ -4,7 +4,9 @@
 #include <numbers>
 #include <optional>
 
+#include "plrender/paint.h"
 #include "plrender/shape.h"
+#include "plrender/text.h"
 
 namespace plrender {
 namespace {
@@ -67,14 +69,6 @@ std::int64_t min_step(const In& in) {
 
 // Text.
 
-// The upper-left character position of the field, its top no higher than the display.
-void home(Render& r) {
-  const Graphics& g = r.g;
-  const std::int64_t top = std::min(std::max(g.fy, g.fy + g.fh), std::int64_t{unit} * 3 / 4);
-  r.t.cx = std::min(g.fx, g.fx + g.fw);
-  r.t.cy = top - r.t.ch;
-}
-
 void text_reset(Render& r) {
   r.t = Text{};
   r.g.fx = r.g.fy = 0;
@@ -87,14 +81,6 @@ void texture_reset(Render& r) {
   r.g.linetex = 0;
   r.g.mw = unit / 40;
   r.g.mh = unit * 5 / 128;
-}
-
-// With the cursor coupled to the drawing point, a drawing instruction takes it along.
-void moved(Render& r) {
-  if (r.t.coupling == 0 || r.t.coupling == 2) {
-    r.t.cx = r.g.px;
-    r.t.cy = r.g.py;
-  }
 }
 
 // Colour.
@@ -185,9 +171,10 @@ void polygon(Render& r, std::span<const Q> qs, bool filled) {
   return filled ? area(r, pts, false, false) : outline(r, pts, true, false);
 }
 
-// Slide shows: the screen as it stands is one of the pictures.
+// Slide shows: the screen as it stands is one of the pictures; a clear inside a pattern
+// being defined clears the pattern, not the display.
 void cut(Render& r) {
-  if (r.screen != nullptr) r.screen(r, r.screen_ctx);
+  if (r.screen != nullptr && r.pattern == 0) r.screen(r, r.screen_ctx);
 }
 
 // PDI handlers, one per opcode.
@@ -244,6 +231,7 @@ void reset(Render& r, const In& in) {
       m.clear();
     }
   }
+  if (f2[0] != 0) r.drcs.fill(-1);
 }
 
 void domain(Render& r, const In& in) {
@@ -302,7 +290,7 @@ void pset(Render& r, const In& in) {
   Q p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) p = step<rel>(p, o.point(i));
   moveto(r, p);
-  moved(r);
+  point_moved(r);
 }
 
 template <bool rel>
@@ -314,7 +302,7 @@ void pointpdi(Render& r, const In& in) {
     point(r, pos(r, p), pel(r, r.g.pw, r.g.ph));
   }
   moveto(r, p);
-  moved(r);
+  point_moved(r);
 }
 
 template <bool rel>
@@ -328,7 +316,7 @@ void line(Render& r, const In& in) {
   }
   if (o.size() > 0) outline(r, pts, false, false);
   moveto(r, p);
-  moved(r);
+  point_moved(r);
 }
 
 template <bool rel>
@@ -345,7 +333,7 @@ void sline(Render& r, const In& in) {
     p = e;
   }
   moveto(r, p);
-  moved(r);
+  point_moved(r);
 }
 
 template <bool filled>
@@ -358,7 +346,7 @@ void arcpdi(Render& r, const In& in) {
   if (qs.size() == 3) arc(r, qs[0], qs[1], qs[2], filled);
   if (qs.size() > 3) spline(r, qs, filled);
   if (qs.size() != 2) moveto(r, qs.back());
-  moved(r);
+  point_moved(r);
 }
 
 template <bool filled>
@@ -379,7 +367,7 @@ void sarc(Render& r, const In& in) {
     p = e;
   }
   moveto(r, p);
-  moved(r);
+  point_moved(r);
 }
 
 template <bool filled>
@@ -393,7 +381,7 @@ void rect(Render& r, const In& in) {
     p.x += s.x;
   }
   moveto(r, p);
-  moved(r);
+  point_moved(r);
 }
 
 template <bool filled>
@@ -408,7 +396,7 @@ void srect(Render& r, const In& in) {
     p.x += s.x;
   }
   moveto(r, p);
-  moved(r);
+  point_moved(r);
 }
 
 template <bool filled>
@@ -418,7 +406,7 @@ void poly(Render& r, const In& in) {
   std::vector<Q> qs{here(r)};
   for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   polygon(r, qs, filled);
-  moved(r);
+  point_moved(r);
 }
 
 template <bool filled>
@@ -429,7 +417,7 @@ void spoly(Render& r, const In& in) {
   for (std::size_t i = 1; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   polygon(r, qs, filled);
   moveto(r, qs[0]);
-  moved(r);
+  point_moved(r);
 }
 
 void field(Render& r, const In& in) {
@@ -510,7 +498,7 @@ void incrpoint(Render& r, const In& in) {
     }
   }
   moveto(r, {g.fx, g.fy});
-  moved(r);
+  point_moved(r);
 }
 
 // The moves of INCRLINE and INCRPOLY: fn(move, draw) after each move, toggle() at a toggle.
@@ -564,7 +552,7 @@ void incrline(Render& r, const In& in) {
       });
   flush();
   moveto(r, q);
-  moved(r);
+  point_moved(r);
 }
 
 void incrpoly(Render& r, const In& in) {
@@ -574,7 +562,7 @@ void incrpoly(Render& r, const In& in) {
   scribble(in, q, [&](Q at) { qs.push_back(at); }, [] {});
   polygon(r, qs, true);
   moveto(r, start);
-  moved(r);
+  point_moved(r);
 }
 
 void setcolor(Render& r, const In& in) {
@@ -694,6 +682,8 @@ struct Consumer {
 
   void c0(nc::Reader& rd, int b) {
     if (!live(rd)) return;
+    const bool cursor = b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0B || b == 0x0D || b == 0x1E;
+    text_break(r, !cursor);
     switch (b) {
       case 0x0C:  // CS
         cut(r);
@@ -703,28 +693,41 @@ struct Consumer {
       case 0x18: nc::end_macros(rd); break;  // CAN
       case nc::aps_code: aps(r, rd); break;
       case nc::nsr_code: nsr(r, rd); break;
-      default: break;  // cursor controls: text
+      default:
+        if (cursor) cursor_control(r, b);
+        break;
     }
   }
   void c1(nc::Reader& rd, int i) {
     if (!live(rd)) return;
-    if (i <= def_texture) return define(r, rd, i);
     if (i == nc::c1_repeat) {
-      // The count, for the character before.
-      if (const int b = nc::peek(rd); b >= nc::repeat_offset && b <= 0x7E) nc::take(rd);
+      // The count, for the character before; without one nothing is repeated.
+      if (const int b = nc::peek(rd); b >= nc::repeat_offset && b <= 0x7E) {
+        nc::take(rd);
+        repeat(r, b - nc::repeat_offset, false);
+      }
+      return;
     }
-    // Text attributes: text.
+    if (i == nc::c1_repeat + 1) return repeat(r, 0, true);  // REPTEOL
+    text_break(r);
+    if (i <= def_texture) return define(r, rd, i);
+    attribute(r, i);
   }
   void shift(nc::Reader&, const nc::ShiftRule&) {}
   void designate(nc::Reader&, std::span<const std::uint8_t>) {}
-  void escape(nc::Reader&, std::span<const std::uint8_t>) {}
+  void escape(nc::Reader&, std::span<const std::uint8_t>) { text_break(r); }
   void pdi(nc::Reader& rd, int op, std::span<const std::uint8_t> data) {
     if (!live(rd)) return;
+    text_break(r);
     pditbl[static_cast<std::size_t>(op - 0x20)](r, In{data, rd.cx.mvl, rd.cx.svl, rd.dim});
     if (r.stop != running) halt(rd);
   }
-  void stray(nc::Reader&, std::span<const std::uint8_t>) {}
-  void chars(nc::Reader& rd, int, std::span<const std::uint8_t>) { live(rd); }
+  void stray(nc::Reader&, std::span<const std::uint8_t>) { text_break(r); }
+  void chars(nc::Reader& rd, int set, std::span<const std::uint8_t> bytes) {
+    if (!live(rd)) return;
+    characters(r, set, bytes);
+    if (r.stop != running) halt(rd);
+  }
   void dropped(nc::Reader&) {}
   void macro(nc::Reader& rd, int code) {
     if (!live(rd) || code == r.pdefining) return;
@@ -734,9 +737,15 @@ struct Consumer {
   }
 };
 
-// A DEFPMACRO's body runs at once, with the reader's state; a call of the macro itself
-// does nothing meanwhile.
-void run_pmacro(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> body) {
+// Definitions running inside one another, through macros that define: past this, a body is
+// stored but not run.
+constexpr int max_nesting = 16;
+
+// A body that runs at once, with the reader's state, which it keeps; a call of the DEFPMACRO
+// being defined (id) does nothing meanwhile.
+void run_body(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> body) {
+  if (r.nesting >= max_nesting) return;
+  ++r.nesting;
   nc::Reader sub;
   sub.cx = rd.cx;
   sub.dim = rd.dim;
@@ -747,10 +756,55 @@ void run_pmacro(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t>
   r.pdefining = id;
   Consumer c{r};
   nc::decode(sub, c);
+  text_break(r, false);
   r.pdefining = outer;
   rd.cx = sub.cx;
   rd.dim = sub.dim;
   rd.taken = sub.taken;
+  --r.nesting;
+}
+
+// A DRCS or mask pattern: the body draws into a display of its own, whose space is w by h
+// with the larger side one unit, and that display becomes a bitmap. Returns its index in
+// the page's bitmaps, in place of old if no shape paints through that one yet.
+int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::int64_t w, std::int64_t h, int old) {
+  w = std::abs(w);
+  h = std::abs(h);
+  const std::int64_t side = std::max(w, h);
+  // Cells: twice the device pixels of the larger side, within bounds.
+  const double px = static_cast<double>(side) / unit * std::max(xscale(r), yscale(r));
+  const int cells = static_cast<int>(std::clamp(std::ceil(2 * px), 16.0, 256.0));
+  auto count = [&](std::int64_t v) {
+    return side == 0 ? 1 : std::max(1, static_cast<int>(std::lround(static_cast<double>(cells) * static_cast<double>(v) / static_cast<double>(side))));
+  };
+  // The page's bitmaps go along: a fill or DRCS inside may paint through them.
+  Display outer = std::move(r.d);
+  r.d = Display{};
+  r.d.objects = outer.objects;
+  r.d.bitmaps = std::move(outer.bitmaps);
+  const int outer_pattern = r.pattern;
+  r.pattern = cells;
+  // All bits off; CS and clears inside clear the pattern.
+  clear(r, entry(0));
+  run_body(r, rd, -1, body);
+  Bitmap b = raster(r, count(w), count(h));
+  outer.objects = r.d.objects;
+  outer.bitmaps = std::move(r.d.bitmaps);
+  r.d = std::move(outer);
+  r.pattern = outer_pattern;
+  // At the end the drawing point is at the origin.
+  r.g.px = r.g.py = 0;
+  point_moved(r);
+  std::vector<Bitmap>& bs = r.d.bitmaps;
+  if (old >= 0 && static_cast<std::size_t>(old) < bs.size() && !bs[static_cast<std::size_t>(old)].used) {
+    bs[static_cast<std::size_t>(old)] = std::move(b);
+    return old;
+  }
+  // A bitmap costs as the objects that would paint its cells.
+  r.d.objects += b.bits.size() / 64;
+  if (r.d.objects > r.max_objects) r.stop = too_many;
+  bs.push_back(std::move(b));
+  return static_cast<int>(bs.size() - 1);
 }
 
 // DEFMACRO .. DEFTEXTURE: an identifier, then the bytes up to END or the next definition,
@@ -763,11 +817,12 @@ void define(Render& r, nc::Reader& rd, int kind) {
       // It carries no identifier: the next code.
       id = prev == 0x7F ? 0x20 : prev + 1;
     } else {
+      // A bad identifier is dropped with the definition's code.
       const int b = nc::peek(rd);
-      if (b < 0 || (b & 0x7F) < 0x20) return;
+      if (b < 0) return;
       nc::take(rd);
       id = b & 0x7F;
-      if (kind == def_texture && (id < 0x41 || id > 0x44)) return;
+      if (id < 0x20 || (kind == def_texture && (id < 0x41 || id > 0x44))) return;
     }
     std::vector<std::uint8_t> body;
     int next = -1;  // the definition that ended this one
@@ -794,17 +849,30 @@ void define(Render& r, nc::Reader& rd, int kind) {
       }
       body.push_back(static_cast<std::uint8_t>(b));
     }
-    auto& slot = r.macros[static_cast<std::size_t>(id - 0x20)];
+    const auto slot_of = static_cast<std::size_t>(id - 0x20);
+    auto& slot = r.macros[slot_of];
     switch (kind) {
-      case def_macro: slot = body; break;
+      case def_macro:
       case def_pmacro:
-        slot = body;
-        if (!body.empty()) run_pmacro(r, rd, id, body);
-        if (r.stop != running) return halt(rd);
+        // The old body may be running, here or in a definition around this one: it stays.
+        if (!slot.empty()) r.retired.push_back(std::move(slot));
+        slot = std::move(body);
+        if (kind == def_pmacro && !slot.empty()) run_body(r, rd, id, slot);
         break;
       case def_tmacro: break;  // kept for transmission, never drawn
-      default: break;          // DRCS and textures: text
+      case def_drcs: {
+        int& d = r.drcs[slot_of];
+        // Empty content makes the code a space again.
+        d = body.empty() ? -1 : pattern(r, rd, body, r.t.cw, r.t.ch, d);
+        break;
+      }
+      default: {
+        int& m = r.g.masks[static_cast<std::size_t>(id - 0x41)];
+        m = body.empty() ? -1 : pattern(r, rd, body, r.g.mw, r.g.mh, m);
+        break;
+      }
     }
+    if (r.stop != running) return halt(rd);
     if (next < 0) return;
     prev = kind == def_drcs && next == def_drcs ? id : -1;
     kind = next;
@@ -829,6 +897,8 @@ bool fill(void* ctx, nc::Source& in) {
 }
 
 void finish(Render& r) {
+  // An open word is drawn; an auto new line still due is not made.
+  text_break(r, false);
   if (r.stop == running && r.rd.taken > r.max_bytes) r.stop = too_long;
 }
 
@@ -846,6 +916,9 @@ void start(Render& r) {
   for (auto& m : r.macros) m.clear();
   r.retired.clear();
   r.pdefining = -1;
+  r.nesting = 0;
+  r.drcs.fill(-1);
+  r.pattern = 0;
   r.d = Display{};
   r.stop = running;
   clear(r, entry(0));

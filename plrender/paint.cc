@@ -2,6 +2,7 @@
 #include "plrender/paint.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace plrender {
@@ -83,9 +84,15 @@ void source(const Render& r, cairo_t* cr, const Paint& p) {
   } else {
     const Bitmap& b = r.d.bitmaps[static_cast<std::size_t>(p.bitmap)];
     tile = mask_tile(b, on, off);
-    // The bitmap spans the mask size; a negative side mirrors it.
+    // The bitmap spans the mask size from its corner, turned with it; a negative side mirrors it.
     const double mw = p.mw != 0 ? p.mw : 1.0 / r.width, mh = p.mh != 0 ? p.mh : 1.0 / r.height;
     cairo_matrix_init_scale(&m, std::max(b.w, 1) / mw, std::max(b.h, 1) / mh);
+    static constexpr std::array<int, 4> cosq{1, 0, -1, 0}, sinq{0, 1, 0, -1};
+    const auto q = static_cast<std::size_t>(p.turn & 3);
+    cairo_matrix_t turn;
+    cairo_matrix_init(&turn, cosq[q], -sinq[q], sinq[q], cosq[q], 0, 0);
+    cairo_matrix_multiply(&m, &turn, &m);
+    cairo_matrix_translate(&m, -p.mx, -p.my);
   }
   Pattern pat(cairo_pattern_create_for_surface(tile.get()), cairo_pattern_destroy);
   cairo_pattern_set_matrix(pat.get(), &m);
@@ -134,6 +141,52 @@ void paint(const Render& r, cairo_t* cr) {
     cairo_fill(cr);
   }
   cairo_restore(cr);
+}
+
+Bitmap raster(const Render& r, int w, int h) {
+  Bitmap b;
+  b.w = std::max(w, 1);
+  b.h = std::max(h, 1);
+  b.bits.assign(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h), 0);
+  Surface s(cairo_image_surface_create(CAIRO_FORMAT_A8, b.w, b.h), cairo_surface_destroy);
+  cairo_t* cr = cairo_create(s.get());
+  // Cells as device pixels, y up from the bottom row; whole cells on or off.
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, r.pattern, 0, 0, -r.pattern, 0, b.h);
+  cairo_transform(cr, &m);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  const Display& d = r.d;
+  for (const Shape& sh : d.shapes) {
+    // Nominal black turns bits off, any other colour on; patterns count as solid.
+    const Ink& ink = d.paints[sh.paint].fg;
+    if (ink.entry == Ink::ink_none) continue;
+    const bool on = ink.entry == Ink::ink_direct ? ink.rgb != Rgb{} : ink.entry != 0;
+    cairo_set_source_rgba(cr, 0, 0, 0, on ? 1 : 0);
+    if (sh.clear) {
+      cairo_paint(cr);
+      continue;
+    }
+    cairo_new_path(cr);
+    for (std::uint32_t c = sh.c0; c < sh.c1; ++c) {
+      const std::uint32_t first = c == 0 ? 0 : d.cend[c - 1], end = d.cend[c];
+      if (first == end) continue;
+      cairo_move_to(cr, d.pts[first].x, d.pts[first].y);
+      for (std::uint32_t i = first + 1; i < end; ++i) cairo_line_to(cr, d.pts[i].x, d.pts[i].y);
+      cairo_close_path(cr);
+    }
+    cairo_set_fill_rule(cr, sh.evenodd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(s.get());
+  const unsigned char* data = cairo_image_surface_get_data(s.get());
+  const int stride = cairo_image_surface_get_stride(s.get());
+  for (int y = 0; y < b.h; ++y) {
+    const unsigned char* row = data + static_cast<std::ptrdiff_t>(b.h - 1 - y) * stride;
+    for (int x = 0; x < b.w; ++x) b.bits[static_cast<std::size_t>(y * b.w + x)] = row[x] >= 128 ? 1 : 0;
+  }
+  return b;
 }
 
 void draw(Render& r) {

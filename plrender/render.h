@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "naplps/decoder.h"
@@ -41,6 +43,8 @@ struct Paint {
   std::uint16_t pw = 1, ph = 1;  // hatching: the pel's sides in device pixels
   std::int32_t bitmap = -1;      // mask fills: index into Display::bitmaps
   float mw = 0, mh = 0;          // mask fills: the mask size, user units, signed
+  float mx = 0, my = 0;          // mask fills: where a tile starts, user units
+  std::uint8_t turn = 0;         // mask fills: quarter turns of the tiles, counter-clockwise
   friend constexpr bool operator==(const Paint&, const Paint&) = default;
 };
 
@@ -61,6 +65,7 @@ struct Shape {
 struct Bitmap {
   int w = 0, h = 0;
   std::vector<std::uint8_t> bits;  // w * h, 0 or 1
+  bool used = false;               // a shape paints through it: a new pattern needs a new bitmap
 };
 
 /// The display list of a page.
@@ -90,6 +95,12 @@ struct Graphics {
   std::int64_t fw = naplps::unit, fh = naplps::unit;  // and signed size
 };
 
+/// A character as it came: its set, its code (row * 256 + cell for kanji, else 7 bits) and
+/// the non-spacing accent of the supplementary set sent before it, or -1.
+struct Char {
+  int set = -1, code = 0, accent = -1;
+};
+
 /// Text state: what the characters and cursor controls work on.
 struct Text {
   std::int64_t cx = 0, cy = 0;    // cursor: lower-left corner of the next character field
@@ -100,6 +111,11 @@ struct Text {
   int cursor = 0;                 // underscore, block, cross-hair, custom
   int coupling = 0;               // together, cursor leads, point leads, independent
   int rows = 0;                   // row spacing 1, 5/4, 3/2, 2
+
+  int accent = -1;                // a non-spacing accent waiting for the next character
+  Char last;                      // the character REPEAT repeats; set -1 once anything else came
+  std::vector<Char> word;         // word wrap: the characters of the word being gathered
+  bool owe_apr = false, owe_apd = false;    // an auto new line is due before what comes next
   bool underline = false, reverse = false, wrap = false, scroll = false;
 };
 
@@ -107,6 +123,39 @@ struct Render;
 /// A slide show's hook: called with the screen as it stands at each WAIT and before each
 /// clear of the display, with the context it was set with.
 using Screen = void (*)(Render& r, void* ctx);
+
+struct Fonts;
+
+/// What a character's outline depends on besides its position.
+struct GlyphKey {
+  int set, code, accent;
+  std::int32_t w, h;    // the character field
+  std::int32_t pw, ph;  // the pel, for line drawing and separated mosaics
+  std::int32_t cell;    // proportional spacing: the cell's width, to which wider ink is squeezed; else 0
+  int rotation;
+  bool separated;
+  friend constexpr bool operator==(const GlyphKey&, const GlyphKey&) = default;
+};
+struct GlyphHash {
+  std::size_t operator()(const GlyphKey& k) const {
+    std::uint64_t v = 0;
+    for (std::int64_t x : {std::int64_t{k.set}, std::int64_t{k.code}, std::int64_t{k.accent}, std::int64_t{k.w},
+                           std::int64_t{k.h}, std::int64_t{k.pw}, std::int64_t{k.ph}, std::int64_t{k.cell},
+                           std::int64_t{k.rotation * 2 + k.separated}})
+      v = (v ^ static_cast<std::uint64_t>(x)) * 0x100000001b3u;
+    return static_cast<std::size_t>(v ^ (v >> 29));
+  }
+};
+/// A character's outline with its field's corner at (0, 0), contours counter-clockwise.
+struct Outline {
+  std::vector<Pt> pts;
+  std::vector<std::uint32_t> cend;  // end of each contour in pts
+};
+/// Outlines already made, for one picture size; asking the fonts again costs far more.
+struct Glyphs {
+  int width = 0, height = 0;
+  std::unordered_map<GlyphKey, Outline, GlyphHash> map;
+};
 
 /// Why a page stopped before its end.
 enum Stop : int { running = 0, too_long = 1, too_many = 2 };
@@ -128,8 +177,14 @@ struct Render {
   std::array<std::vector<std::uint8_t>, 96> macros;  // bodies of macros 0x20..0x7F
   std::vector<std::vector<std::uint8_t>> retired;    // deleted bodies, which may still be running
   int pdefining = -1;              // DEFPMACRO being run: its id, which counts as undefined
+  int nesting = 0;                 // definitions running inside one another
   Display d;
   int stop = running;              // Stop
+
+  Fonts* fonts = nullptr;          // the run's fonts, borrowed; without them no character is drawn
+  std::array<int, 96> drcs{};      // DRCS 0x20..0x7F: index into Display::bitmaps, -1 a space
+  int pattern = 0;                 // cells per unit while a DRCS or mask pattern is drawn, else 0
+  Glyphs glyphs;                   // kept from page to page
 
   std::vector<std::uint32_t> pixels;  // the picture after draw(): rows of 0x00RRGGBB
 };

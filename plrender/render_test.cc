@@ -12,6 +12,7 @@
 
 #include "plasm/plasm.h"
 #include "plrender/render.h"
+#include "plrender/test_fonts.h"
 
 namespace plrender {
 namespace {
@@ -38,10 +39,13 @@ struct Case {
   std::string_view name;
   std::string_view src;
   std::vector<Probe> probes;
+  bool lf = false;  // -l: APD also returns
 };
 
 // Colours used below.
 constexpr std::string_view black = "000000", white = "ffffff", red = "ff0000", green = "00ff00", blue = "0000ff";
+// Entries 11 and 13 of the default map.
+constexpr std::string_view orange = "ff4000", lime = "40ff00";
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> c = {
@@ -164,6 +168,83 @@ const std::vector<Case>& cases() {
        {{100, 400, white}}},
       {"NSR keeps the picture and the map", "NSR\nSELECTCOLOR 9\nSETCOLOR (0,7.875,0)\nPSETA (0,0)\nRECTF (100,100)\nNSR\n",
        {{100, 400, red}}},
+      // Text. The default character field is 15.94 by 24 device pixels; APS row r, column c puts
+      // its lower-left corner at (15.94 c, 480 - 24 r). In mode 2 a field's background shows where
+      // the field is: blue (entry 8) behind white text.
+      {"a character at the cursor after APS", "NSR\nAPS 5 10\nTYPE \"H\n",
+       {{161, 350, white}, {172, 350, white}, {167, 347, white}, {167, 343, black}, {167, 330, black}, {150, 350, black}}},
+      {"reverse video: the field but the glyph", "NSR\nREVERSEVIDEO\nAPS 5 10\nTYPE \"H\n",
+       {{161, 350, black}, {167, 347, black}, {167, 343, white}, {173, 338, white}, {150, 350, black}}},
+      {"a later map change recolours text", "NSR\nSELECTCOLOR 9\nAPS 5 10\nTYPE \"H\nSETCOLOR (0,0,7.875)\n",
+       {{161, 350, blue}, {167, 347, blue}}},
+      {"mode 2: the field's background, then the glyph", "NSR\nSELECTCOLOR 7 8\nAPS 5 10\nTYPE \"H\n",
+       {{161, 350, white}, {167, 343, blue}, {173, 338, blue}, {177, 338, black}}},
+      {"monospace: two i take two fields", "NSR\nSELECTCOLOR 7 8\nTEXT 0 0 0 0 0 0 (12,20)\nPSETA (20,100)\nTYPE \"ii\n",
+       {{52, 194, blue}, {75, 194, blue}, {108, 194, blue}, {112, 194, black}}},
+      {"proportional: an i advances 4/256 in a field of 12/256", "NSR\nSELECTCOLOR 7 8\nTEXT 3 0 0 0 0 0 (12,20)\nPSETA (20,100)\nTYPE \"ii\n",
+       {{52, 194, blue}, {68, 194, blue}, {72, 194, black}, {108, 194, black}}},
+      {"an accent and its letter share one field", "NSR\nSELECTCOLOR 7 8\nAPS 10 0\nSUPPLEMENT 0x41\nTYPE \"e\n",
+       {{7, 220, white}, {14, 217, blue}, {18, 217, black}}},
+      {"each mosaic block", "NSR\nAPS 10 0\nMOSAIC 0x21 0x22 0x24 0x28 0x30 0x60\n",
+       {{4, 220, white}, {12, 220, black}, {28, 220, white}, {20, 220, black}, {36, 228, white}, {36, 220, black},
+        {60, 228, white}, {60, 236, black}, {68, 236, white}, {76, 236, black}, {92, 236, white}, {84, 236, black}}},
+      {"underline: spaces too; mosaics separated instead", "NSR\nUNDERLINESTART\nAPS 10 0\nMOSAIC 0x7f 0x7f\nTYPE \" x\n",
+       {{8, 228, white}, {15, 228, black}, {8, 216, black}, {40, 239, white}, {60, 239, white}, {40, 236, black}}},
+      {"REPEAT: the last character n more times", "NSR\nAPS 10 0\nMOSAIC 0x7f\nREPEAT 3\n",
+       {{8, 228, white}, {56, 228, white}, {72, 228, black}}},
+      {"REPTEOL: up to the end of the line", "NSR\nSELECTCOLOR 7 8\nAPS 10 35\nMOSAIC 0x7f\nREPTEOL\nTYPE \"x\n",
+       {{565, 228, white}, {630, 228, white}, {2, 243, blue}, {20, 243, black}}},
+      {"a DEFDRCS pattern drawn in a field in the drawing colour; undefined codes are spaces",
+       "NSR\nDEFDRCS 0x21\nPSETA (0,0)\nRECTF (163,128)\nEND\nSETCOLOR (0,7.875,0)\nAPS 10 0\nDRCS 0x21 0x22 0x21\n",
+       {{8, 236, red}, {8, 220, black}, {24, 236, black}, {40, 236, red}, {40, 220, black}, {10, 470, black}}},
+      {"a DEFDRCS that ends another defines the next code",
+       "NSR\nDEFDRCS 0x21\nPSETA (0,0)\nRECTF (163,128)\nDEFDRCS\nPSETA (0,128)\nRECTF (163,127)\nEND\nAPS 10 0\n"
+       "DRCS 0x21 0x22\n",
+       {{8, 236, white}, {8, 220, black}, {24, 236, black}, {24, 220, white}}},
+      {"a DEFTEXTURE mask tiles a fill from the screen origin",
+       "NSR\nTEXTURE 4 0 0 (16,16)\nDEFTEXTURE 0x41\nPSETA (0,0)\nRECTF (128,255)\nEND\nPSETA (0,0)\nRECTF (128,32)\n",
+       {{10, 420, white}, {30, 420, black}, {50, 420, white}, {70, 420, black}}},
+      // The pattern's fill names the mask, which lives in the page's display, not the pattern's.
+      {"a fill through a mask inside a DEFDRCS counts as solid",
+       "NSR\nTEXTURE 4 0 0 (16,16)\nDEFTEXTURE 0x41\nPSETA (0,0)\nRECTF (128,255)\nEND\nDEFDRCS 0x21\nPSETA (0,0)\n"
+       "RECTF (163,255)\nEND\nAPS 10 0\nDRCS 0x21\n",
+       {{4, 228, white}, {12, 228, white}, {18, 228, black}}},
+      {"DEFMACRO: text not drawn until the macro runs", "NSR\nSELECTCOLOR 7 8\nDEFMACRO 0x41\nSI\nAPS 10 0\nTYPE \"a\nEND\n",
+       {{14, 217, black}}},
+      {"a macro of text runs in place", "NSR\nSELECTCOLOR 7 8\nDEFMACRO 0x41\nSI\nAPS 10 0\nTYPE \"a\nEND\nMACRO 0x41\n",
+       {{14, 217, blue}}},
+      {"DEFPMACRO: text drawn at once", "NSR\nSELECTCOLOR 7 8\nDEFPMACRO 0x41\nAPS 10 0\nTYPE \"a\nEND\n", {{14, 217, blue}}},
+      {"katakana: one field", "NSR\nSELECTCOLOR 7 8\nAPS 10 0\nTYPE \"\xb1\n", {{14, 217, blue}, {18, 217, black}}},
+      {"kanji: two fields", "NSR\nSELECTCOLOR 7 8\nAPS 10 0\nTYPE \"\x93\xfa\n", {{30, 217, blue}, {34, 217, black}}},
+      // Ten fields to a line: "aaaa " and "bbbbbb" do not fit together.
+      {"word wrap: a word that does not fit starts the next line",
+       "NSR\nFIELD (0,100) (64,48)\nSELECTCOLOR 7 8\nWRAPON\nAPD\nTYPE \"aaaa bbbbbb\n",
+       {{70, 127, blue}, {120, 127, black}, {94, 151, blue}}},
+      {"without word wrap the line breaks at the field's edge",
+       "NSR\nFIELD (0,100) (64,48)\nSELECTCOLOR 7 8\nAPD\nTYPE \"aaaa bbbbbb\n",
+       {{120, 127, blue}, {94, 151, black}, {10, 151, blue}}},
+      {"an auto new line; the APR and APD right after it are not made again",
+       "NSR\nSELECTCOLOR 7 8\nAPS 14 0\nTYPE \"0123456789012345678901234567890123456789\nAPR\nAPD\nTYPE \"x\n",
+       {{630, 123, blue}, {2, 147, blue}, {20, 147, black}, {2, 171, black}}},
+      {"APD keeps the column", "NSR\nSELECTCOLOR 7 8\nAPS 10 5\nTYPE \"a\nAPD\nTYPE \"b\n",
+       {{94, 219, blue}, {108, 243, blue}, {14, 243, black}}},
+      {"-l: APD also returns", "NSR\nSELECTCOLOR 7 8\nAPS 10 5\nTYPE \"a\nAPD\nTYPE \"b\n",
+       {{94, 219, blue}, {108, 243, black}, {14, 243, blue}}, true},
+      {"CS homes the cursor to the top left", "NSR\nSELECTCOLOR 7\nAPS 5 5\nTYPE \"a\nCS\nSELECTCOLOR 7 8\nTYPE \"b\n",
+       {{14, 21, blue}, {14, 17, black}, {14, 45, black}, {85, 340, black}}},
+      {"path left", "NSR\nSELECTCOLOR 7 8\nTEXT 0 1 0 0 0 0\nAPS 10 10\nTYPE \"ab\n",
+       {{170, 217, blue}, {150, 217, blue}, {130, 217, black}}},
+      {"rotation turns the field about its corner", "NSR\nSELECTCOLOR 7 8\nTEXT 0 0 1 0 0 0\nAPS 10 10\nTYPE \"a\n",
+       {{137, 238, blue}, {137, 222, black}, {165, 238, black}}},
+      // A field of two rows; each line's background its own colour.
+      {"scroll: the field's rows move up, the new row in the background",
+       "NSR\nFIELD (0,100) (64,20)\nSCROLLON\nSELECTCOLOR 7 8\nAPD\nTYPE \"a\nAPR\nAPD\nSELECTCOLOR 7 11\nTYPE \"b\nAPR\nAPD\n"
+       "SELECTCOLOR 7 13\nTYPE \"c\n",
+       {{14, 194, orange}, {30, 194, black}, {14, 218, lime}, {30, 218, orange}, {14, 242, black}}},
+      {"without scroll the text goes on below the field",
+       "NSR\nFIELD (0,100) (64,20)\nSELECTCOLOR 7 8\nAPD\nTYPE \"a\nAPR\nAPD\nSELECTCOLOR 7 11\nTYPE \"b\nAPR\nAPD\n"
+       "SELECTCOLOR 7 13\nTYPE \"c\n",
+       {{14, 194, blue}, {14, 218, orange}, {14, 242, lime}}},
   };
   return c;
 }
@@ -172,6 +253,8 @@ TEST(Render, Probes) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     Render r;
+    r.fonts = test_fonts;
+    r.lf_returns = c.lf;
     render(r, assemble(c.src));
     EXPECT_EQ(running, r.stop);
     for (const Probe& p : c.probes) EXPECT_EQ(p.rgb, hex(pixel(r, p.x, p.y))) << "at " << p.x << "," << p.y;
@@ -303,6 +386,32 @@ TEST(Render, OneStateForManyPages) {
   EXPECT_EQ(black, hex(pixel(r, 400, 400)));
   render(r, a);
   EXPECT_EQ(first, r.pixels);
+}
+
+// A kanji is drawn in its two fields; the blank code draws nothing; two kanji differ.
+TEST(Render, KanjiGlyphs) {
+  auto page = [](std::string_view sjis) {
+    Render r;
+    r.fonts = test_fonts;
+    render(r, assemble("NSR\nAPS 10 0\nTYPE \"" + std::string(sjis) + "\n"));
+    return r;
+  };
+  // Pixels lit inside the two fields at row 10, column 0 (x 0..31, y 216..239), and outside.
+  auto ink = [](const Render& r, bool inside) {
+    int n = 0;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x)
+        if ((x < 32 && y >= 216 && y < 240) == inside) n += hex(pixel(r, x, y)) != black;
+    return n;
+  };
+  const Render sun = page("\x93\xfa"), book = page("\x96\x7b"), blank = page("\x81\x40");
+  EXPECT_GT(ink(sun, true), 60);
+  EXPECT_EQ(0, ink(sun, false));
+  EXPECT_EQ(0, ink(blank, true));
+  int differ = 0;
+  for (int y = 216; y < 240; ++y)
+    for (int x = 0; x < 32; ++x) differ += pixel(sun, x, y) != pixel(book, x, y);
+  EXPECT_GT(differ, 40);
 }
 
 TEST(Render, ClearDropsObjects) {

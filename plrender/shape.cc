@@ -40,8 +40,8 @@ void clip_side(const std::vector<P>& in, std::vector<P>& out, Side side, Cut cut
   }
 }
 
-// The part of a contour inside the box; winding numbers inside the box are kept.
-void clip_box(std::span<const P> c, std::vector<P>& out) {
+// The part of a contour inside a rectangle; winding numbers inside it are kept.
+void clip_rect(std::span<const P> c, std::vector<P>& out, double x0, double y0, double x1, double y1) {
   std::vector<P> a(c.begin(), c.end()), b;
   auto cutx = [](double x) {
     return [x](P p, P q) { return P{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
@@ -49,11 +49,13 @@ void clip_box(std::span<const P> c, std::vector<P>& out) {
   auto cuty = [](double y) {
     return [y](P p, P q) { return P{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
   };
-  clip_side(a, b, [](P p) { return p.x - box_lo; }, cutx(box_lo));
-  clip_side(b, a, [](P p) { return box_hi - p.x; }, cutx(box_hi));
-  clip_side(a, b, [](P p) { return p.y - box_lo; }, cuty(box_lo));
-  clip_side(b, out, [](P p) { return box_hi - p.y; }, cuty(box_hi));
+  clip_side(a, b, [x0](P p) { return p.x - x0; }, cutx(x0));
+  clip_side(b, a, [x1](P p) { return x1 - p.x; }, cutx(x1));
+  clip_side(a, b, [y0](P p) { return p.y - y0; }, cuty(y0));
+  clip_side(b, out, [y1](P p) { return y1 - p.y; }, cuty(y1));
 }
+
+void clip_box(std::span<const P> c, std::vector<P>& out) { clip_rect(c, out, box_lo, box_lo, box_hi, box_hi); }
 
 std::uint32_t intern(Render& r, const Paint& p) {
   // Neighbouring shapes mostly share their paint; a short look back finds it.
@@ -292,6 +294,9 @@ void area(Render& r, std::span<const P> poly, bool chord, bool convex) {
   if (poly.empty()) return;
   const P pl = pel(r, r.g.pw, r.g.ph);
   const Paint fp = fill_paint(r);
+  // A mask painted through keeps its pattern: a new definition takes a new bitmap.
+  if (fp.bitmap >= 0 && static_cast<std::size_t>(fp.bitmap) < r.d.bitmaps.size())
+    r.d.bitmaps[static_cast<std::size_t>(fp.bitmap)].used = true;
   const std::size_t n = poly.size();
   auto edges = [&](Builder& b, bool skip_chord) {
     if (n == 1) return b.contour(rect(poly[0], pl));
@@ -326,12 +331,126 @@ void area(Render& r, std::span<const P> poly, bool chord, bool convex) {
   }
 }
 
+void fill_quad(Render& r, const std::array<P, 4>& q, const Paint& p) {
+  // Counter-clockwise, as every other non-zero contour, so that shapes of one paint unite.
+  double a2 = 0;
+  for (std::size_t i = 0; i < 4; ++i) a2 += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+  Builder b(r, p, false);
+  if (a2 >= 0) return b.contour(q);
+  const std::array<P, 4> rev{q[3], q[2], q[1], q[0]};
+  b.contour(rev);
+}
+
+namespace {
+
+// Appends the outline's contours moved to o.
+void outline_contours(Builder& b, const Outline& g, P o) {
+  std::vector<P> c;
+  std::uint32_t first = 0;
+  for (const std::uint32_t end : g.cend) {
+    c.clear();
+    for (std::uint32_t i = first; i < end; ++i) c.push_back({o.x + g.pts[i].x, o.y + g.pts[i].y});
+    first = end;
+    b.contour(c);
+  }
+}
+
+}  // namespace
+
+void fill_outline(Render& r, const Outline& g, P o, const Ink& ink) {
+  if (g.cend.empty()) return;
+  Builder b(r, plain(ink), false);
+  outline_contours(b, g, o);
+}
+
+void knock_out(Render& r, const std::array<P, 4>& q, const Outline& g, P o, const Ink& ink) {
+  // Even-odd: inside the glyph's ink the rectangle and the glyph cancel, its counters fill.
+  Builder b(r, plain(ink), true);
+  b.contour(q);
+  outline_contours(b, g, o);
+}
+
+void scroll(Render& r, P lo, P hi, P shift, const Ink& ink) {
+  Display& d = r.d;
+  if (!(lo.x < hi.x && lo.y < hi.y)) return;
+  // Outside the field: four strips of the box that do not overlap.
+  const std::array<std::array<double, 4>, 4> outside{{{box_lo, box_lo, lo.x, box_hi},
+                                                      {hi.x, box_lo, box_hi, box_hi},
+                                                      {lo.x, box_lo, hi.x, lo.y},
+                                                      {lo.x, hi.y, hi.x, box_hi}}};
+  const std::array<P, 4> whole{{{box_lo, box_lo}, {box_hi, box_lo}, {box_hi, box_hi}, {box_lo, box_hi}}};
+  Display out;
+  out.paints = std::move(d.paints);
+  out.bitmaps = std::move(d.bitmaps);
+  out.objects = d.objects;
+  std::vector<P> c, part, moved;
+  auto put = [&](std::span<const P> v) {
+    if (v.size() < 3) return;
+    for (const P& p : v) out.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    out.cend.push_back(static_cast<std::uint32_t>(out.pts.size()));
+  };
+  // Each contour is cut at the field's edges: outside it stays, inside it moves and is cut
+  // to the field again. A shape keeps its place in the painter's order.
+  auto contour = [&](std::span<const P> v) {
+    double x0 = box_hi, y0 = box_hi, x1 = box_lo, y1 = box_lo;
+    for (const P& p : v) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    if (x1 <= lo.x || x0 >= hi.x || y1 <= lo.y || y0 >= hi.y) return put(v);
+    if (!(x0 >= lo.x && x1 <= hi.x && y0 >= lo.y && y1 <= hi.y)) {
+      for (const auto& o : outside) {
+        clip_rect(v, part, o[0], o[1], o[2], o[3]);
+        put(part);
+      }
+      clip_rect(v, part, lo.x, lo.y, hi.x, hi.y);
+    } else {
+      part.assign(v.begin(), v.end());
+    }
+    moved.clear();
+    for (const P& p : part) moved.push_back({p.x + shift.x, p.y + shift.y});
+    clip_rect(moved, part, lo.x, lo.y, hi.x, hi.y);
+    put(part);
+  };
+  for (const Shape& s : d.shapes) {
+    const auto c0 = static_cast<std::uint32_t>(out.cend.size());
+    if (s.clear) {
+      contour(whole);
+    } else {
+      for (std::uint32_t k = s.c0; k < s.c1; ++k) {
+        const std::uint32_t b = k == 0 ? 0 : d.cend[k - 1];
+        c.clear();
+        for (std::uint32_t i = b; i < d.cend[k]; ++i) c.push_back({d.pts[i].x, d.pts[i].y});
+        contour(c);
+      }
+    }
+    const auto c1 = static_cast<std::uint32_t>(out.cend.size());
+    if (c1 != c0) out.shapes.push_back({c0, c1, s.paint, s.evenodd, false});
+  }
+  // The work of a scroll is that of redrawing what is there.
+  out.objects += out.pts.size() / 256;
+  d = std::move(out);
+  if (d.objects > r.max_objects) r.stop = too_many;
+  // The strip that comes in.
+  P a = lo, b = hi;
+  if (shift.y > 0) b.y = std::min(hi.y, lo.y + shift.y);
+  if (shift.y < 0) a.y = std::max(lo.y, hi.y + shift.y);
+  if (shift.x > 0) b.x = std::min(hi.x, lo.x + shift.x);
+  if (shift.x < 0) a.x = std::max(lo.x, hi.x + shift.x);
+  fill_quad(r, {{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}}, plain(ink));
+}
+
 void clear(Render& r, const Ink& ink) {
   Display& d = r.d;
   d.pts.clear();
   d.cend.clear();
   d.shapes.clear();
   d.paints.clear();
+  // Nothing paints through a bitmap any more; a pattern's clear leaves the page's shapes.
+  if (r.pattern == 0)
+    for (Bitmap& b : d.bitmaps) b.used = false;
   d.shapes.push_back({0, 0, intern(r, plain(ink)), false, true});
 }
 

@@ -2,6 +2,7 @@
 // Used by the interpreter; everything here works in user units.
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "plrender/render.h"
@@ -13,9 +14,9 @@ struct P {
   double x, y;
 };
 
-/// Device pixels per unit across and up.
-inline double xscale(const Render& r) { return r.width; }
-inline double yscale(const Render& r) { return r.height * 1.28; }
+/// Device pixels per unit across and up; while a pattern is drawn, its cells.
+inline double xscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.width; }
+inline double yscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.height * 1.28; }
 
 /// A fixed-point point as drawn: snapped to the corner of a device pixel, so that a pel
 /// covers whole pixels and neighbouring pels meet without seams.
@@ -39,6 +40,15 @@ void outline(Render& r, std::span<const P> pts, bool closed, bool curve);
 /// the fill paint, then the highlight. chord: the closing edge is not highlighted (an arc's
 /// chord). convex: the polygon is convex, which the non-zero rule fills as well.
 void area(Render& r, std::span<const P> poly, bool chord, bool convex);
+/// A filled quadrilateral in a paint: a character field's background, an underline, a DRCS.
+void fill_quad(Render& r, const std::array<P, 4>& q, const Paint& p);
+/// A character's outline with its field's corner at o, in an ink.
+void fill_outline(Render& r, const Outline& g, P o, const Ink& ink);
+/// A quadrilateral in an ink but for a character's outline at o: reverse video.
+void knock_out(Render& r, const std::array<P, 4>& q, const Outline& g, P o, const Ink& ink);
+/// Moves what lies inside the rectangle lo..hi by shift, cut to the rectangle, and fills the
+/// strip that comes in with an ink; what lies outside stays.
+void scroll(Render& r, P lo, P hi, P shift, const Ink& ink);
 /// Drops every shape and paints the whole display in an ink.
 void clear(Render& r, const Ink& ink);
 
