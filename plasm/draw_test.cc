@@ -106,16 +106,16 @@ std::string bytewise(std::int64_t n, const std::function<int(std::uint32_t)>& by
 
 TEST(Draw, LongOperandsAreWrittenWhole) {
   // 41 bytes a pair and a triple, 38 an address: past operand_alike, as one run.
-  const std::int32_t u = naplps::unit / 256;
+  constexpr std::int32_t u = naplps::unit / 256;
   const std::string want = "\x0e\x21" + std::string(1, static_cast<char>(naplps::domain_byte(0, 40, 37))) + "\x26" +
-                           bytewise(41, [u](std::uint32_t k) { return naplps::pair_byte(3 * u, -5 * u, k); }) + "\x3c" +
+                           bytewise(41, [](std::uint32_t k) { return naplps::pair_byte(3 * u, -5 * u, k); }) + "\x3c" +
                            bytewise(41, [](std::uint32_t k) { return naplps::triple_byte(8192, 4096, 0, k); }) + "\x3e" +
                            bytewise(38, [](std::uint32_t k) { return naplps::addr_byte(5 * 512, k); }) + "\x0f";
   Plasm p;
   EXPECT_EQ(hex(want), hex(assemble(p, "DOMAIN 0 40 37 POINTA (3,-5) SETCOLOR (8,4,0) SELECTCOLOR 5")));
   // After NSR the PDI set is in GR: the run has bit 7 as every other byte.
   Plasm q;
-  const std::string gr = bytewise(41, [u](std::uint32_t k) { return naplps::pair_byte(u, u, k) | naplps::gr_bit; });
+  const std::string gr = bytewise(41, [](std::uint32_t k) { return naplps::pair_byte(u, u, k) | naplps::gr_bit; });
   EXPECT_EQ(hex("\x1f\x0f\xa1" + std::string(1, static_cast<char>(naplps::domain_byte(0, 40, 0) | naplps::gr_bit)) + "\xa6" + gr +
                 "\x0f"),
             hex(assemble(q, "NSR DOMAIN 0 40 0 POINTA (1,1)")));
