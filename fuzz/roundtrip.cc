@@ -235,8 +235,8 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   u.ofp = out.fp;
   u.operands = &l.operands;
   // Room for the usual counts at once: fewer allocations and moves of items.
-  l.items.reserve(bytes.size() / 4 + 16);
-  l.operands.reserve(bytes.size() / 2 + 16);
+  l.items.reserve(bytes.size() / 8 + 16);
+  l.operands.reserve(bytes.size() / 4 + 16);
   unplasm::setinput(u, bytes);
   unplasm::header(u);
   unplasm::initgset(u);
@@ -595,6 +595,7 @@ struct Trip {
   Assembly a1, a2;
   std::string listing1;          // the listing that the first assembly is made from
   std::size_t by_number = npos;  // where plasm first holds the PDI set under another number
+  bool t2_done = false;          // t2 is made already
 };
 
 bool first_pass(std::string_view bytes, Trip& t, Judge& j) {
@@ -708,7 +709,7 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
 // set-by-number: assembled from the identifiers that plasm designates, the stream may take
 // other shifts and designations, but must say the same up to where the comparison would end
 // anyway.
-bool says_the_same(const Trip& t, const std::string& by_final, const Assembly& again, Judge& j) {
+bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, Judge& j) {
   Options q = t.o;
   q.vflag = false;
   Listing l1, l2;
@@ -742,6 +743,11 @@ bool says_the_same(const Trip& t, const std::string& by_final, const Assembly& a
     both.glue = s1.glue != npos || s2.glue != npos ? 0 : npos;
     return j.stopped(both);
   }
+  // Without -v l2 is what the second pass would make of the same bytes again.
+  if (!t.o.vflag) {
+    t.t2 = std::move(l2);
+    t.t2_done = true;
+  }
   return true;
 }
 
@@ -768,7 +774,8 @@ bool sets_by_number(Trip& t, Judge& j) {
 
 // False also when the second assembly is the first, byte for byte: nothing to compare.
 bool second_pass(Trip& t, Judge& j) {
-  if (auto e = disassemble(t.a1.bytes, t.o, t.t2)) return j.fault(*e);
+  if (!t.t2_done)
+    if (auto e = disassemble(t.a1.bytes, t.o, t.t2)) return j.fault(*e);
   if (auto e = assemble(t.t2.text, t.o, t.a2)) return j.fault("second assembly: " + *e);
   if (t.a2.full) return j.skip("second assembly too large");
   return t.a1.bytes != t.a2.bytes;

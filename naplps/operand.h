@@ -43,6 +43,10 @@ enum class Operand : std::uint8_t { pair, triple, address };
 // Writers: data byte k (0 = first) of an operand, 0x40..0x7F, without the GR bit.
 // Positions that fall below bit 0 of the value carry 0.
 
+/// From this byte on every byte of an operand of any kind is 0x40: all its positions have
+/// fallen below bit 0, by more than 32 bits.
+constexpr std::uint32_t operand_alike = 32;
+
 /// Byte k of a coordinate pair: three bits of x in bits 5..3, of y in bits 2..0.
 int pair_byte(std::int32_t x, std::int32_t y, std::uint32_t k);
 /// Byte k of a colour triple: two bits of each component.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -123,6 +125,18 @@ TEST(Operand, AddressLayout) {
   EXPECT_EQ("15", text(unpack_addr(b), 16));
   const std::uint8_t full[] = {0x7F, 0x7F, 0x60, 0x7F};
   EXPECT_EQ(8191, unpack_addr(full));
+}
+
+TEST(Operand, AllAlikeFromOperandAlike) {
+  // Every position of the value has fallen below bit 0: the writers' long operands rely on it.
+  for (const std::int32_t v : {0, 1, -1, 8191, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()})
+    for (std::uint32_t k = operand_alike; k < operand_alike + 40; ++k) {
+      EXPECT_EQ(0x40, pair_byte(v, v, k)) << v << " " << k;
+      EXPECT_EQ(0x40, triple_byte(v, v, v, k)) << v << " " << k;
+      EXPECT_EQ(0x40, addr_byte(v, k)) << v << " " << k;
+    }
+  EXPECT_EQ(0x40, pair_byte(-1, -1, 0xFFFFFFFFu));
 }
 
 TEST(Operand, ParameterBytes) {

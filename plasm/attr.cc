@@ -38,8 +38,7 @@ int getcoladr(Plasm& p, i32& a) {
 }
 
 void putcoladr(Plasm& p, i32 a) {
-  for (std::int64_t k = 0; k <= p.cx.svl && !full(p); ++k)
-    gputc(p, naplps::addr_byte(a, static_cast<std::uint32_t>(k)));
+  putoperand(p, p.cx.svl, [a](std::uint32_t k) { return naplps::addr_byte(a, k); });
 }
 
 int reset(Plasm& p, int code) {
@@ -104,8 +103,7 @@ int setcol(Plasm& p, int code) {
       if (k != sym_num) return k;
       v = naplps::atop(p.buff.c_str(), p.cscale);
     }
-    for (std::int64_t k = 0; k <= p.cx.mvl && !full(p); ++k)
-      gputc(p, naplps::triple_byte(c[0], c[1], c[2], static_cast<std::uint32_t>(k)));
+    putoperand(p, p.cx.mvl, [&c](std::uint32_t k) { return naplps::triple_byte(c[0], c[1], c[2], k); });
   }
 }
 

@@ -66,8 +66,7 @@ int inputxy(Plasm& p, i32& x, i32& y) {
 
 void putnum(Plasm& p, i32 x, i32 y) {
   // mvl comes from DOMAIN untested: negative writes nothing, huge is bounded by outmax.
-  for (std::int64_t k = 0; k <= p.cx.mvl && !full(p); ++k)
-    gputc(p, naplps::pair_byte(x, y, static_cast<std::uint32_t>(k)));
+  putoperand(p, p.cx.mvl, [x, y](std::uint32_t k) { return naplps::pair_byte(x, y, k); });
 }
 
 int pdi(Plasm& p, int code) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "naplps/operand.h"
+
 #include "plasm/plasm.h"
 #include "plasm/test_util.h"
 
@@ -91,6 +95,44 @@ TEST(Draw, OutputLimitStopsOperandBytes) {
   EXPECT_LE(out.size(), 110u);
   EXPECT_EQ(2000000000, p.cx.mvl);
   EXPECT_EQ(0x0F, out.back());  // the input still ends with SI
+}
+
+// The bytes of a long operand, one by one: what putoperand must write.
+std::string bytewise(std::int64_t n, const std::function<int(std::uint32_t)>& byte) {
+  std::string s;
+  for (std::int64_t k = 0; k < n; ++k) s += static_cast<char>(byte(static_cast<std::uint32_t>(k)));
+  return s;
+}
+
+TEST(Draw, LongOperandsAreWrittenWhole) {
+  // 41 bytes a pair and a triple, 38 an address: past operand_alike, as one run.
+  constexpr std::int32_t u = naplps::unit / 256;
+  const std::string want = "\x0e\x21" + std::string(1, static_cast<char>(naplps::domain_byte(0, 40, 37))) + "\x26" +
+                           bytewise(41, [](std::uint32_t k) { return naplps::pair_byte(3 * u, -5 * u, k); }) + "\x3c" +
+                           bytewise(41, [](std::uint32_t k) { return naplps::triple_byte(8192, 4096, 0, k); }) + "\x3e" +
+                           bytewise(38, [](std::uint32_t k) { return naplps::addr_byte(5 * 512, k); }) + "\x0f";
+  Plasm p;
+  EXPECT_EQ(hex(want), hex(assemble(p, "DOMAIN 0 40 37 POINTA (3,-5) SETCOLOR (8,4,0) SELECTCOLOR 5")));
+  // After NSR the PDI set is in GR: the run has bit 7 as every other byte.
+  Plasm q;
+  const std::string gr = bytewise(41, [](std::uint32_t k) { return naplps::pair_byte(u, u, k) | naplps::gr_bit; });
+  EXPECT_EQ(hex("\x1f\x0f\xa1" + std::string(1, static_cast<char>(naplps::domain_byte(0, 40, 0) | naplps::gr_bit)) + "\xa6" + gr +
+                "\x0f"),
+            hex(assemble(q, "NSR DOMAIN 0 40 0 POINTA (1,1)")));
+}
+
+TEST(Draw, OutputLimitPastABlock) {
+  // The run of a huge pair fills the block, which goes out, and stops at the limit.
+  Plasm p;
+  p.outmax = io_block + 100;
+  p.env8bit = false;
+  const std::string out = assemble(p, "DOMAIN 0 2000000000 0 (1,1) LINEA (2,2)");
+  const std::string head = "\x0e\x21" + std::string(1, static_cast<char>(naplps::domain_byte(0, 2000000000, 0)));
+  const std::string pair = bytewise(static_cast<std::int64_t>(p.outmax - head.size()),
+                                    [](std::uint32_t k) { return naplps::pair_byte(naplps::unit / 256, naplps::unit / 256, k); });
+  ASSERT_EQ(head.size() + pair.size() + 2, out.size());  // and the opcode of LINEA, and SI
+  EXPECT_TRUE(out == head + pair + "\x28\x0f");
+  EXPECT_EQ(p.outmax + 2, p.nout);
 }
 
 TEST(Draw, NegativeOperandLengthWritesNoPairBytes) {

@@ -1,4 +1,6 @@
 // Code-set selection and the byte output: every byte written passes through _nputc.
+#include <algorithm>
+
 #include "naplps/codes.h"
 #include "plasm/plasm.h"
 
@@ -9,6 +11,20 @@ using naplps::esc_code;
 void _nflush(Plasm& p) {
   // Errors wait for the end of the run.
   cli::flush(p, p.obuf.data(), p.olen);
+}
+
+void putrun(Plasm& p, int v, std::uint64_t n) {
+  n = std::min(n, p.outmax - std::min(p.outmax, p.nout));
+  const char c = static_cast<char>(v | p.grbit);
+  // A block at a time, flushed when full as _nputc does.
+  while (n != 0) {
+    const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(n, p.obuf.size() - p.olen));
+    std::fill_n(p.obuf.data() + p.olen, k, c);
+    p.olen += k;
+    p.nout += k;
+    n -= k;
+    if (p.olen == p.obuf.size()) _nflush(p);
+  }
 }
 
 void _si(Plasm& p) {

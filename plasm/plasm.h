@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "naplps/codeext.h"
+#include "naplps/operand.h"
 
 namespace plasm {
 
@@ -163,6 +164,16 @@ void gselect(Plasm& p, int set);
 void putc1set(Plasm& p, int final);
 /// True once the output has reached outmax.
 inline bool full(const Plasm& p) { return p.nout >= p.outmax; }
+/// Writes n bytes v OR grbit, as gputc would one by one, up to outmax.
+void putrun(Plasm& p, int v, std::uint64_t n);
+/// Writes the bytes 0 to last of an operand, byte(k) each, until the output is full. Those
+/// from naplps::operand_alike on are all the same: a DOMAIN's length may ask for billions.
+template <class Byte>
+void putoperand(Plasm& p, std::int64_t last, Byte byte) {
+  std::int64_t k = 0;
+  for (; k <= last && k < naplps::operand_alike && !full(p); ++k) gputc(p, byte(static_cast<std::uint32_t>(k)));
+  if (k <= last) putrun(p, byte(static_cast<std::uint32_t>(k)), static_cast<std::uint64_t>(last - k + 1));
+}
 
 // Drawing commands.
 
