@@ -285,6 +285,9 @@ const Outline& outline_of(Render& r, const Char& c, int64_t cell, Outline& scrat
   cairo_matrix_t m;
   cairo_matrix_init(&m, xscale(r), 0, 0, -yscale(r), 0, 0);
   cairo_set_matrix(cr.get(), &m);
+  // A quarter pixel from the true curve: to the eye the same glyphs as cairo's tenth, with
+  // half the points to fill.
+  cairo_set_tolerance(cr.get(), 0.25);
   const double u = unit;
   const Field f{0, 0, t.cw / u, t.ch / u, t.rotation};
   const Pel p{r.g.pw / u, r.g.ph / u};
