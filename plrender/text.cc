@@ -3,8 +3,11 @@
 #include "plrender/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "plrender/glyph.h"
 #include "plrender/shape.h"
@@ -263,11 +266,8 @@ const Outline& outline_of(Render& r, const Char& c, int64_t cell, Outline& scrat
   if (r.fonts == nullptr) return none;
   const Text& t = r.t;
   const bool pel = uses_pel(c);
-  const GlyphKey key{c.set,       c.code,
-                     c.accent,    t.cw,
-                     t.ch,        pel ? r.g.pw : 0,
-                     pel ? r.g.ph : 0, static_cast<std::int32_t>(cell),
-                     t.rotation,  c.set == nc::set_mosaic && t.underline};
+  const GlyphKey key{c.set, c.code, c.accent, t.cw, t.ch, pel ? r.g.pw : 0, pel ? r.g.ph : 0,
+                     static_cast<std::int32_t>(cell), t.rotation, c.set == nc::set_mosaic && t.underline};
   const bool cached = r.pattern == 0;
   if (cached) {
     Glyphs& gs = r.glyphs;
@@ -342,7 +342,7 @@ void drcs(Render& r, V c, const Measure& m, int bitmap, Ink on, Ink off) {
   p.bitmap = bitmap;
   p.mw = static_cast<float>(r.t.cw) / unit;
   p.mh = static_cast<float>(r.t.ch) / unit;
-  // A negative side mirrors the pattern within the field: its tile then ends at the corner.
+  // From the field's corner; a negative side runs the pattern backwards, mirrored in the field.
   p.mx = static_cast<float>(po.x);
   p.my = static_cast<float>(po.y);
   p.turn = static_cast<std::uint8_t>(r.t.rotation & 3);
