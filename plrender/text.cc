@@ -259,25 +259,22 @@ void take_path(cairo_t* cr, Outline& o) {
 using SurfaceHold = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using CairoHold = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
-// The outline of a character in the present field, its corner at (0, 0): from the cache, or
-// made in scratch.
-const Outline& outline_of(Render& r, const Char& c, int64_t cell, Outline& scratch) {
+// The outline of a character in the present field, its corner at (0, 0), made once.
+const Outline& outline_of(Render& r, const Char& c, int64_t cell) {
   static const Outline none;
   if (r.fonts == nullptr) return none;
   const Text& t = r.t;
   const bool pel = uses_pel(c);
   const GlyphKey key{c.set, c.code, c.accent, t.cw, t.ch, pel ? r.g.pw : 0, pel ? r.g.ph : 0,
-                     static_cast<std::int32_t>(cell), t.rotation, c.set == nc::set_mosaic && t.underline};
-  const bool cached = r.pattern == 0;
-  if (cached) {
-    Glyphs& gs = r.glyphs;
-    if (gs.width != r.width || gs.height != r.height || gs.map.size() >= 8192) {
-      gs.map.clear();
-      gs.width = r.width;
-      gs.height = r.height;
-    }
-    if (auto it = gs.map.find(key); it != gs.map.end()) return it->second;
+                     static_cast<std::int32_t>(cell), t.rotation, c.set == nc::set_mosaic && t.underline,
+                     r.pattern};
+  Glyphs& gs = r.glyphs;
+  if (gs.width != r.width || gs.height != r.height || gs.map.size() >= 8192) {
+    gs.map.clear();
+    gs.width = r.width;
+    gs.height = r.height;
   }
+  if (auto it = gs.map.find(key); it != gs.map.end()) return it->second;
   Outline o;
   const SurfaceHold s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
   const CairoHold cr(cairo_create(s.get()), cairo_destroy);
@@ -310,11 +307,7 @@ const Outline& outline_of(Render& r, const Char& c, int64_t cell, Outline& scrat
       for (Pt& q : o.pts) q.x = static_cast<float>(mid + (q.x - mid) * k);
     }
   }
-  if (!cached) {
-    scratch = std::move(o);
-    return scratch;
-  }
-  return r.glyphs.map.emplace(key, std::move(o)).first->second;
+  return gs.map.emplace(key, std::move(o)).first->second;
 }
 
 // The corners of a cell from the cursor: u0..u1 along the field's width, v0..v1 up it.
@@ -383,8 +376,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
       fill_quad(r, cell, p);
     }
   } else {
-    Outline scratch;
-    const Outline& gl = outline_of(r, c, m.proportional ? m.width : 0, scratch);
+    const Outline& gl = outline_of(r, c, m.proportional ? m.width : 0);
     if (knock) {
       knock_out(r, cell, gl, po, fg);
     } else {
@@ -446,8 +438,7 @@ void lone_accent(Render& r) {
   const Char c{nc::set_supplement, t.accent, -1};
   t.accent = -1;
   pay(r);
-  Outline scratch;
-  const Outline& gl = outline_of(r, c, 0, scratch);
+  const Outline& gl = outline_of(r, c, 0);
   const V cur = cursor(t);
   fill_outline(r, gl, at(r, cur.x, cur.y), t.reverse && r.g.mode == 2 ? entry_ink(r.g.bg) : drawing_ink(r));
 }
