@@ -1,6 +1,7 @@
 // Runs the built plrender as a process: options, messages, exit statuses, the files written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -275,6 +276,26 @@ TEST(Cli, SlideShowNames) {
        "Can't open outfile \"nodir/x-001.png\"\n", {}, {}},
   };
   for (const Case& c : cases) check(c);
+}
+
+TEST(Cli, WithoutFontsOneMessageForTheRun) {
+  // fontconfig with no font at all: the message comes once, before the pages, which are drawn.
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/none.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  const std::string text = page("NSR\nAPS 5 5\nTYPE \"A\x93\xfa\n");
+  proc::write_file(dir + "/a.nap", text);
+  proc::write_file(dir + "/b.nap", text);
+  const proc::Result r =
+      proc::run("/usr/bin/env", {"FONTCONFIG_FILE=" + dir + "/none.conf", exe, "a.nap", "b.nap"}, std::string(), dir);
+  EXPECT_EQ(0, r.status);
+  const std::string tail = out_to("a.png") + out_to("b.png");
+  ASSERT_GT(r.err.size(), tail.size()) << r.err;
+  const std::string head = r.err.substr(0, r.err.size() - tail.size());
+  EXPECT_EQ(tail, r.err.substr(head.size()));
+  EXPECT_EQ(0u, head.find("plrender: ")) << head;
+  EXPECT_NE(std::string::npos, head.find("no Japanese font")) << head;
+  EXPECT_EQ(1, std::count(head.begin(), head.end(), '\n')) << head;
+  EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/b.png")));
 }
 
 TEST(Cli, EveryCorpusPage) {

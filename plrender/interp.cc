@@ -795,14 +795,15 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   // At the end the drawing point is at the origin.
   r.g.px = r.g.py = 0;
   point_moved(r);
+  // A pattern costs as the objects that would paint its cells, whether or not it takes the
+  // place of one that nothing paints through.
+  r.d.objects += b.bits.size() / 64 + 1;
+  if (r.d.objects > r.max_objects) r.stop = too_many;
   std::vector<Bitmap>& bs = r.d.bitmaps;
   if (old >= 0 && static_cast<std::size_t>(old) < bs.size() && !bs[static_cast<std::size_t>(old)].used) {
     bs[static_cast<std::size_t>(old)] = std::move(b);
     return old;
   }
-  // A bitmap costs as the objects that would paint its cells.
-  r.d.objects += b.bits.size() / 64;
-  if (r.d.objects > r.max_objects) r.stop = too_many;
   bs.push_back(std::move(b));
   return static_cast<int>(bs.size() - 1);
 }

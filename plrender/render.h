@@ -134,6 +134,7 @@ struct GlyphKey {
   std::int32_t cell;    // proportional spacing: the cell's width, to which wider ink is squeezed; else 0
   int rotation;
   bool separated;
+  int pattern;          // cells per unit of the pattern drawn into, 0 for the picture
   friend constexpr bool operator==(const GlyphKey&, const GlyphKey&) = default;
 };
 struct GlyphHash {
@@ -141,7 +142,7 @@ struct GlyphHash {
     std::uint64_t v = 0;
     for (std::int64_t x : {std::int64_t{k.set}, std::int64_t{k.code}, std::int64_t{k.accent}, std::int64_t{k.w},
                            std::int64_t{k.h}, std::int64_t{k.pw}, std::int64_t{k.ph}, std::int64_t{k.cell},
-                           std::int64_t{k.rotation * 2 + k.separated}})
+                           std::int64_t{k.rotation * 2 + k.separated}, std::int64_t{k.pattern}})
       v = (v ^ static_cast<std::uint64_t>(x)) * 0x100000001b3u;
     return static_cast<std::size_t>(v ^ (v >> 29));
   }

@@ -3,8 +3,11 @@
 #include "plrender/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "plrender/glyph.h"
 #include "plrender/shape.h"
@@ -256,28 +259,22 @@ void take_path(cairo_t* cr, Outline& o) {
 using SurfaceHold = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using CairoHold = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
-// The outline of a character in the present field, its corner at (0, 0): from the cache, or
-// made in scratch.
-const Outline& outline_of(Render& r, const Char& c, int64_t cell, Outline& scratch) {
+// The outline of a character in the present field, its corner at (0, 0), made once.
+const Outline& outline_of(Render& r, const Char& c, int64_t cell) {
   static const Outline none;
   if (r.fonts == nullptr) return none;
   const Text& t = r.t;
   const bool pel = uses_pel(c);
-  const GlyphKey key{c.set,       c.code,
-                     c.accent,    t.cw,
-                     t.ch,        pel ? r.g.pw : 0,
-                     pel ? r.g.ph : 0, static_cast<std::int32_t>(cell),
-                     t.rotation,  c.set == nc::set_mosaic && t.underline};
-  const bool cached = r.pattern == 0;
-  if (cached) {
-    Glyphs& gs = r.glyphs;
-    if (gs.width != r.width || gs.height != r.height || gs.map.size() >= 8192) {
-      gs.map.clear();
-      gs.width = r.width;
-      gs.height = r.height;
-    }
-    if (auto it = gs.map.find(key); it != gs.map.end()) return it->second;
+  const GlyphKey key{c.set, c.code, c.accent, t.cw, t.ch, pel ? r.g.pw : 0, pel ? r.g.ph : 0,
+                     static_cast<std::int32_t>(cell), t.rotation, c.set == nc::set_mosaic && t.underline,
+                     r.pattern};
+  Glyphs& gs = r.glyphs;
+  if (gs.width != r.width || gs.height != r.height || gs.map.size() >= 8192) {
+    gs.map.clear();
+    gs.width = r.width;
+    gs.height = r.height;
   }
+  if (auto it = gs.map.find(key); it != gs.map.end()) return it->second;
   Outline o;
   const SurfaceHold s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
   const CairoHold cr(cairo_create(s.get()), cairo_destroy);
@@ -285,6 +282,9 @@ const Outline& outline_of(Render& r, const Char& c, int64_t cell, Outline& scrat
   cairo_matrix_t m;
   cairo_matrix_init(&m, xscale(r), 0, 0, -yscale(r), 0, 0);
   cairo_set_matrix(cr.get(), &m);
+  // A quarter pixel from the true curve: to the eye the same glyphs as cairo's tenth, with
+  // half the points to fill.
+  cairo_set_tolerance(cr.get(), 0.25);
   const double u = unit;
   const Field f{0, 0, t.cw / u, t.ch / u, t.rotation};
   const Pel p{r.g.pw / u, r.g.ph / u};
@@ -307,11 +307,7 @@ const Outline& outline_of(Render& r, const Char& c, int64_t cell, Outline& scrat
       for (Pt& q : o.pts) q.x = static_cast<float>(mid + (q.x - mid) * k);
     }
   }
-  if (!cached) {
-    scratch = std::move(o);
-    return scratch;
-  }
-  return r.glyphs.map.emplace(key, std::move(o)).first->second;
+  return gs.map.emplace(key, std::move(o)).first->second;
 }
 
 // The corners of a cell from the cursor: u0..u1 along the field's width, v0..v1 up it.
@@ -339,7 +335,7 @@ void drcs(Render& r, V c, const Measure& m, int bitmap, Ink on, Ink off) {
   p.bitmap = bitmap;
   p.mw = static_cast<float>(r.t.cw) / unit;
   p.mh = static_cast<float>(r.t.ch) / unit;
-  // A negative side mirrors the pattern within the field: its tile then ends at the corner.
+  // From the field's corner; a negative side runs the pattern backwards, mirrored in the field.
   p.mx = static_cast<float>(po.x);
   p.my = static_cast<float>(po.y);
   p.turn = static_cast<std::uint8_t>(r.t.rotation & 3);
@@ -380,8 +376,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
       fill_quad(r, cell, p);
     }
   } else {
-    Outline scratch;
-    const Outline& gl = outline_of(r, c, m.proportional ? m.width : 0, scratch);
+    const Outline& gl = outline_of(r, c, m.proportional ? m.width : 0);
     if (knock) {
       knock_out(r, cell, gl, po, fg);
     } else {
@@ -443,8 +438,7 @@ void lone_accent(Render& r) {
   const Char c{nc::set_supplement, t.accent, -1};
   t.accent = -1;
   pay(r);
-  Outline scratch;
-  const Outline& gl = outline_of(r, c, 0, scratch);
+  const Outline& gl = outline_of(r, c, 0);
   const V cur = cursor(t);
   fill_outline(r, gl, at(r, cur.x, cur.y), t.reverse && r.g.mode == 2 ? entry_ink(r.g.bg) : drawing_ink(r));
 }
