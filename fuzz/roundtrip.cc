@@ -68,6 +68,11 @@
 //                nothing is compared from that unit on, nor the trailing bytes; for
 //                set-by-number, the listings must say the same up to the first such line.
 //
+// closing-si     plasm ends each input with SI unless its last command was SI. When the second
+//                listing ends with an SI listed after a sequence it cut short, the second
+//                assembly ends there, where the first had written its own closing SI: the
+//                trailing bytes may differ by that one SI.
+//
 // Open case, not a known difference (skipped here, named in the verdict):
 //
 // escape-glue    A raw escape sequence that the disassembler wrote unfinished (ESC alone, or
@@ -953,6 +958,13 @@ bool compare_tail(const Walk& w, Judge& j) {
   if (b1.size() > w.stop) return j.stopped(w.st);
   if (w.raw_route) {
     j.note("raw-shift");
+    return true;
+  }
+  // closing-si: the second listing ends with an SI listed after a sequence it cut short, so
+  // plasm writes no SI of its own after it; the first assembly has its closing SI there.
+  const bool ends_si = !w.us.list.empty() && w.us.list.back().own->text == "SI\n";
+  if (ends_si && x.size() == y.size() + 1 && x.ends_with('\x0f') && x.starts_with(y)) {
+    j.note("closing-si");
     return true;
   }
   return j.fault("end: " + hex(x) + " / " + hex(y));

@@ -141,6 +141,9 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       // ESC, then what plasm wrote for SUPPLEMENT after the hidden SS2: a locking shift, which
       // the next listing gives as a raw ESC line; plasm then writes that shift again.
       {"00 00 00  1b 19 41", "explained [raw-shift]"},
+      // REPEAT without count, which plasm drops, after a DEFDRCS cut by SI: the second listing
+      // ends with that SI, after which plasm writes no closing SI of its own.
+      {"00 00 00  1b 24 29 4a 0e 30 21 83 0f 86 86 86", "explained [closing-si]"},
       {"00 00 00  1b 28 19 7c 41", "explained [raw-shift]"},
       // Found by the fuzzer: after a designation listed raw, the listings compared by what they
       // say pass over it; and plasm, not knowing of it, designates into another G set.
