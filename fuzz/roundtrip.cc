@@ -685,8 +685,11 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
            line.starts_with("SUPPLEMENT,") || line.starts_with("MOSAIC,");
   };
   std::string last_kind;
-  for (const Item& it : l.items) {
-    if (it.begin < from) continue;
+  // Items are in the order of their bytes: from the first at or after from.
+  const auto first = std::lower_bound(l.items.begin(), l.items.end(), from,
+                                      [](const Item& i, std::size_t at) { return i.begin < at; });
+  for (auto it_ = first; it_ != l.items.end(); ++it_) {
+    const Item& it = *it_;
     if (it.begin >= to) break;
     for (std::string_view line : lines(it.text)) {
       if (line.starts_with("*") || raw_shift_line(line)) continue;
@@ -870,7 +873,9 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
   const std::vector<Unit>& us = w.us.list;
   const std::vector<plasm::Dispatched>& cmds = w.t.a2.cmds;
   const std::size_t from1 = us[i].begin, from2 = cmds[us[i].first].begin;
-  for (std::size_t k = i + 1; k <= us.size(); ++k) {
+  // The routes part for a few units at most, where a run of text is cut otherwise.
+  constexpr std::size_t widest = 16;
+  for (std::size_t k = i + 1; k <= std::min(us.size(), i + widest); ++k) {
     if (us[k - 1].own->end >= w.stop) {
       j.stopped(w.st);
       return 0;
