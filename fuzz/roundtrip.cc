@@ -170,10 +170,12 @@ struct Recorder {
   void finish() {
     if (l.items.empty()) return;
     unplasm::brkln(u);
-    unplasm::_nflush(u);
-    const std::size_t now = out.pos();
+    // Its lines are in out and in the block not yet written: no write for every item.
+    const std::size_t written = out.pos(), now = written + u.olen;
     Item& it = l.items.back();
-    it.text.assign(out.s, at, now - at);
+    it.text.assign(out.s, std::min(at, written), written - std::min(at, written));
+    const std::size_t from = at > written ? at - written : 0;
+    it.text.append(u.obuf.data() + from, u.olen - from);
     it.operands = l.operands.size() - it.operand;
     at = now;
   }
@@ -249,8 +251,10 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   unplasm::_nflush(u);
   Recorder rec{u, out, l};
   rec.at = out.pos();
+  const std::size_t head = rec.at;
   naplps::decode(u.rd, rec);
   rec.finish();
+  unplasm::_nflush(u);
   // Without -b the first 0x1A ends the input and belongs to no item.
   l.read = o.binmode ? bytes.size() : std::min(bytes.find(static_cast<char>(naplps::sdc_code)), bytes.size());
   if (!l.items.empty()) l.items.back().end = std::min(l.items.back().end, l.read);
@@ -259,6 +263,13 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   unplasm::Unplasm v;
   set(v, o);
   if (unplasm::disassemble(v, bytes) != l.text) return "the item-by-item listing differs from unplasm's";
+  // The items' lines, in order, are the listing after its header.
+  std::size_t at = head;
+  for (const Item& it : l.items) {
+    if (l.text.compare(at, it.text.size(), it.text) != 0) return "an item's lines are not where the listing has them";
+    at += it.text.size();
+  }
+  if (at != l.text.size()) return "the items' lines end before the listing";
   return std::nullopt;
 }
 
@@ -690,14 +701,17 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
            line.starts_with("SUPPLEMENT,") || line.starts_with("MOSAIC,");
   };
   std::string last_kind;
-  for (const Item& it : l.items) {
-    if (it.begin < from) continue;
+  // Items are in the order of their bytes: from the first at or after from.
+  const auto first = std::lower_bound(l.items.begin(), l.items.end(), from,
+                                      [](const Item& i, std::size_t at) { return i.begin < at; });
+  for (auto it_ = first; it_ != l.items.end(); ++it_) {
+    const Item& it = *it_;
     if (it.begin >= to) break;
-    for (std::string_view line : lines(it.text)) {
-      if (line.starts_with("*") || raw_shift_line(line)) continue;
+    each_line(it.text, [&](std::string_view line) {
+      if (line.starts_with("*") || raw_shift_line(line)) return;
       if (!keyword_line(line)) {
         if (!out.empty()) out.back().append(",").append(line);
-        continue;
+        return;
       }
       std::string kind = line.starts_with("TYPE \"") ? "TYPE" : raw(line) ? std::string(word(line)) : "";
       if (!kind.empty() && kind == last_kind) {
@@ -705,8 +719,8 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
       } else {
         out.emplace_back(line);
       }
-      last_kind = kind;
-    }
+      last_kind = std::move(kind);
+    });
   }
   return out;
 }
@@ -875,7 +889,9 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
   const std::vector<Unit>& us = w.us.list;
   const std::vector<plasm::Dispatched>& cmds = w.t.a2.cmds;
   const std::size_t from1 = us[i].begin, from2 = cmds[us[i].first].begin;
-  for (std::size_t k = i + 1; k <= us.size(); ++k) {
+  // The routes part for a few units at most, where a run of text is cut otherwise.
+  constexpr std::size_t widest = 16;
+  for (std::size_t k = i + 1; k <= std::min(us.size(), i + widest); ++k) {
     if (us[k - 1].own->end >= w.stop) {
       j.stopped(w.st);
       return 0;
