@@ -1,6 +1,8 @@
 // Writes the fuzzers' dictionaries from the code tables, so that they follow the tables:
 // plasm.dict holds the keywords and the shapes of their operands, unplasm.dict and
-// roundtrip.dict the control codes, escape sequences, designations, shifts and PDI opcodes.
+// roundtrip.dict the control codes, escape sequences, designations, shifts and PDI opcodes,
+// plrender.dict those and what only the renderer runs: definitions and calls of macros, DRCS
+// and textures.
 //   dictgen OUTDIR
 #include <cctype>
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <stdexcept>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -151,6 +155,31 @@ Dict stream() {
   return d;
 }
 
+// The stream's entries and the frames that only the renderer carries out.
+Dict render() {
+  Dict d = stream();
+  constexpr int id = 0x41;
+  auto c1 = [](std::string_view name) {
+    for (int i = 0; i < 32; ++i)
+      if (naplps::c1names[static_cast<std::size_t>(i)] == name) return 0x80 + i;
+    throw std::runtime_error("no C1 code " + std::string(name));
+  };
+  const int end = c1("END");
+  for (const char* def : {"DEFMACRO", "DEFPMACRO", "DEFTMACRO", "DEFDRCS", "DEFTEXTURE"}) {
+    d.add(std::string("def_") + def, bytes({c1(def), id}));
+    d.add(std::string("def_") + def, bytes({c1(def), id, 0x21, 0x40, 0x40, 0x40, end}));
+  }
+  // A macro or DRCS character called: its set into G1, shifted in, the identifier.
+  for (int set : {naplps::set_macro, naplps::set_drcs})
+    d.add("call", bytes({naplps::esc_code, naplps::_set96[1], set, 0x0E, id}));
+  d.add("text_attrs", bytes({0x22, 0x40, 0x40, 0x40, 0x40}));
+  d.add("setcolor", bytes({0x3C, 0x7F, 0x7F, 0x7F}));
+  d.add("selectcolor", bytes({0x3E, 0x48}));
+  d.add("field", bytes({0x38, 0x40, 0x40, 0x40, 0x50, 0x50, 0x50}));
+  d.add("incrpoint", bytes({0x39, 0x41, 0x40, 0x40, 0x40, 0x7F, 0x7F}));
+  return d;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +194,7 @@ int main(int argc, char** argv) {
     const Dict s = stream();
     s.write(out / "unplasm.dict");
     s.write(out / "roundtrip.dict");
+    render().write(out / "plrender.dict");
   } catch (const std::exception& e) {
     std::cerr << "dictgen: " << e.what() << "\n";
     return 1;

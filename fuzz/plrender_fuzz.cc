@@ -1,6 +1,7 @@
 // Fuzz target: any byte stream renders from a fresh state, within the work bounds, to a
 // whole picture, text included. A small picture and low bounds keep each run short; the
-// fonts are opened once, as a run of the program opens them.
+// fonts are opened once and the glyph outlines kept from input to input, as a run of the
+// program keeps them from page to page.
 #include <cstdlib>
 
 #include "plrender/glyph.h"
@@ -8,20 +9,31 @@
 
 namespace {
 plrender::Fonts* fonts = nullptr;
+plrender::Glyphs* glyphs = nullptr;
 
 // At exit, before the leak check: fontconfig keeps its configuration behind offsets that the
 // checker cannot follow.
 void release() {
+  delete glyphs;
+  glyphs = nullptr;
   plrender::fonts_close(*fonts);
   delete fonts;
   fonts = nullptr;
   plrender::fonts_release_statics();
 }
+
+// Bounds of a run. An input is at most 8 KiB: 64 KiB executed lets every macro run several
+// times over, and both bounds are reached by inputs of a few dozen bytes, so the paths past
+// them stay in reach. Larger bounds only repeat work: a scroll, for one, moves every
+// contour on the page, and at the program's bounds one input took a third of a second.
+constexpr std::uint64_t max_bytes = std::uint64_t{1} << 16;
+constexpr std::size_t max_objects = 1024;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fonts = new plrender::Fonts;
   plrender::fonts_open(*fonts);
+  glyphs = new plrender::Glyphs;
   std::atexit(release);
   return 0;
 }
@@ -30,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plrender::Render r;
   r.width = 64;
   r.height = 48;
-  r.max_bytes = std::uint64_t{1} << 20;
-  r.max_objects = 100000;
+  r.max_bytes = max_bytes;
+  r.max_objects = max_objects;
   r.fonts = fonts;
+  r.glyphs = std::move(*glyphs);
   plrender::render(r, {data, size});
+  *glyphs = std::move(r.glyphs);
   if (r.pixels.size() != 64u * 48u || r.rd.taken > r.max_bytes + size + 65536) std::abort();
   return 0;
 }

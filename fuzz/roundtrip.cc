@@ -780,6 +780,7 @@ bool sets_by_number(Trip& t, Judge& j) {
       }
     return true;
   }
+  if (t.t1.text.find("GSET,(0x24") == npos) return true;  // no set given by number
   std::string by_final = one_byte_sets(t.t1.text);
   if (by_final == t.t1.text) return true;
   Assembly again;
