@@ -733,7 +733,12 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
   q.vflag = false;
   Listing l1, l2;
   if (auto e = disassemble(t.a1.bytes, q, l1)) return j.fault(*e);
-  if (auto e = disassemble(again.bytes, q, l2)) return j.fault(*e);
+  // The same bytes list the same: no need to read them twice.
+  if (again.bytes == t.a1.bytes) {
+    l2 = l1;
+  } else if (auto e = disassemble(again.bytes, q, l2)) {
+    return j.fault(*e);
+  }
   const Stops s1 = stops(t.t1.text, t.a1, l1), s2 = stops(by_final, again, l2);
   // raw-shift: past a shift listed raw the two may take other routes to other text.
   const std::size_t r1 = first_raw_shift(l1), r2 = first_raw_shift(l2);
