@@ -31,8 +31,13 @@ rm -rf "$profiles"
 mkdir -p "$profiles/fuzz" "$profiles/tests"
 
 echo "== replay the fuzz corpus"
-for t in plasm unplasm roundtrip; do
-  dirs=("$build/fuzz/seeds/$t" "fuzz/seeds/$t")
+for t in plasm unplasm roundtrip plrender; do
+  [[ -x $build/fuzz/${t}_fuzz ]] || continue
+  # The renderer's seeds are the disassembler's and its own, as in .ci/fuzz.sh.
+  s=$t
+  [[ $t == plrender ]] && s=unplasm
+  dirs=("$build/fuzz/seeds/$s" "fuzz/seeds/$s")
+  [[ $t == plrender ]] && dirs+=("fuzz/seeds/plrender")
   [[ -d $corpus ]] && dirs+=("$corpus")
   [[ -d build/fuzz/corpus/$t ]] && dirs+=("build/fuzz/corpus/$t")
   # -runs=0: each input once, no fuzzing; the same length bound as the fuzzing runs.

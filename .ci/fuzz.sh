@@ -57,10 +57,12 @@ done
 # The corpus directories of a target, the one it writes first.
 dirs_of() {
   local t=$1
-  # The renderer reads byte streams, as the disassembler does: its seeds serve.
+  # The renderer reads byte streams, as the disassembler does: its seeds serve, beside the
+  # renderer's own.
   local s=$t
   [[ $t == plrender ]] && s=unplasm
   dirs=("$work/$t" "$build/fuzz/seeds/$s" "fuzz/seeds/$s")
+  [[ $t == plrender ]] && dirs+=("fuzz/seeds/plrender")
   # The shared pages are byte streams; for the assembler they are hostile sources.
   [[ -d $corpus ]] && dirs+=("$corpus")
   return 0

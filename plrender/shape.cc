@@ -400,7 +400,8 @@ void scroll(Render& r, P lo, P hi, P shift, const Ink& ink) {
       y1 = std::max(y1, p.y);
     }
     if (x1 <= lo.x || x0 >= hi.x || y1 <= lo.y || y0 >= hi.y) return put(v);
-    if (!(x0 >= lo.x && x1 <= hi.x && y0 >= lo.y && y1 <= hi.y)) {
+    const bool within = x0 >= lo.x && x1 <= hi.x && y0 >= lo.y && y1 <= hi.y;
+    if (!within) {
       for (const auto& o : outside) {
         clip_rect(v, part, o[0], o[1], o[2], o[3]);
         put(part);
@@ -411,6 +412,10 @@ void scroll(Render& r, P lo, P hi, P shift, const Ink& ink) {
     }
     moved.clear();
     for (const P& p : part) moved.push_back({p.x + shift.x, p.y + shift.y});
+    // Most contours are inside the field before and after the move: the cut would keep them
+    // as they are.
+    if (within && x0 + shift.x >= lo.x && x1 + shift.x <= hi.x && y0 + shift.y >= lo.y && y1 + shift.y <= hi.y)
+      return put(moved);
     clip_rect(moved, part, lo.x, lo.y, hi.x, hi.y);
     put(part);
   };
