@@ -169,8 +169,9 @@ bool open_from_utf8(Input& in, std::FILE* efp) {
   if (failed(u.cd)) return false;
   u.on = true;
   u.efp = efp;
-  u.raw.assign(in_block, 0);
-  u.rp = u.rend = u.raw.data();
+  // The block for a stream is made when one is read: an input in memory needs none.
+  u.raw.clear();
+  u.rp = u.rend = nullptr;
   return true;
 }
 
@@ -203,6 +204,7 @@ int fill_utf8(Input& in) {
     }
     // What is left is a character cut by the block's end: it goes on in the next.
     const auto tail = static_cast<std::size_t>(u.rend - u.rp);
+    if (u.raw.empty()) u.raw.resize(in_block);
     std::copy_n(u.rp, tail, u.raw.data());
     const std::size_t got = fread_unlocked(u.raw.data() + tail, 1, u.raw.size() - tail, in.ifp);
     if (got < u.raw.size() - tail) {

@@ -1,7 +1,8 @@
 // Fuzz target: any source text assembles to some bytes, from a fresh state.
-// Flags of byte 0: 1 = -7, 2 = -w, 4 = -k.
+// Flags of byte 0: 1 = -7, 2 = -w, 4 = -k, 8 = -u (the source in UTF-8).
 #include <cstdlib>
 
+#include "cli/cli.h"
 #include "fuzz/options.h"
 #include "plasm/plasm.h"
 
@@ -31,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.ascale = o.ascale;
   p.outmax = outmax;
   p.efp = messages;
+  // Without CP932 in iconv the option cannot run; the input is then read as it is.
+  p.utf8 = (o.flags & 8u) != 0 && cli::open_from_utf8(p, messages);
   const std::string out = plasm::assemble(p, o.rest);
+  cli::close_from_utf8(p);
   // Every input ends with SI.
   if (out.empty() || out.back() != '\x0f') std::abort();
   return 0;
