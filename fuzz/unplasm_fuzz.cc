@@ -48,7 +48,9 @@ bool listing(std::string_view text, bool utf8) {
     } else {
       if (len == 0) return false;
       const bool type = len >= 6 && std::memcmp(p, "TYPE \"", 6) == 0;
-      if ((utf8 ? sjis_width(p, len) : len) > (type ? 80u : 79u)) return false;
+      // A character takes at most as many columns as bytes: most lines need no count.
+      const std::size_t limit = type ? 80u : 79u;
+      if (len > limit && (!utf8 || sjis_width(p, len) > limit)) return false;
       if (!(letter(p[0]) || p[0] == '*' || p[0] == '(' || digit(p[0]))) return false;
     }
     p = nl + 1;
