@@ -133,7 +133,7 @@ using Bytes = std::span<const std::uint8_t>;
 
 struct Item {
   std::size_t begin = 0, end = 0;  // its bytes in the input
-  std::string text;                // its lines, each with its line end; empty when silent
+  std::size_t tb = 0, te = 0;      // its lines in the listing, each with its line end; none when silent
   naplps::CodeExt cx{};            // decoder state after it: the lengths its operands had
   int op = -1;                     // PDI opcode of an instruction, else -1
   int c0 = -1;                     // byte of a C0 control, else -1
@@ -146,6 +146,10 @@ struct Listing {
   std::vector<unplasm::Read> operands;  // of every instruction, in order
   std::size_t read = 0;  // bytes that belong to items: all, or up to a 0x1A that ended it
 };
+
+std::string_view lines_of(const Listing& l, const Item& it) {
+  return std::string_view(l.text).substr(it.tb, it.te - it.tb);
+}
 
 void set(unplasm::Unplasm& u, const Options& o) {
   u.binmode = o.binmode;
@@ -170,12 +174,11 @@ struct Recorder {
   void finish() {
     if (l.items.empty()) return;
     unplasm::brkln(u);
-    // Its lines are in out and in the block not yet written: no write for every item.
-    const std::size_t written = out.pos(), now = written + u.olen;
+    // Its lines end where the output is now, written or still in the block.
+    const std::size_t now = out.pos() + u.olen;
     Item& it = l.items.back();
-    it.text.assign(out.s, std::min(at, written), written - std::min(at, written));
-    const std::size_t from = at > written ? at - written : 0;
-    it.text.append(u.obuf.data() + from, u.olen - from);
+    it.tb = at;
+    it.te = now;
     it.operands = l.operands.size() - it.operand;
     at = now;
   }
@@ -266,8 +269,8 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   // The items' lines, in order, are the listing after its header.
   std::size_t at = head;
   for (const Item& it : l.items) {
-    if (l.text.compare(at, it.text.size(), it.text) != 0) return "an item's lines are not where the listing has them";
-    at += it.text.size();
+    if (it.tb != at || it.te < it.tb || it.te > l.text.size()) return "an item's lines are not where the listing has them";
+    at = it.te;
   }
   if (at != l.text.size()) return "the items' lines end before the listing";
   return std::nullopt;
@@ -326,6 +329,7 @@ std::vector<std::string_view> lines(std::string_view text) {
 struct Unit {
   std::size_t begin = 0;       // first byte, silent items included
   const Item* own = nullptr;   // its own item
+  std::string_view text;       // the lines of its own item, in the listing
   int line = 0;                // listing line of its own item
   int nlines = 0;
   std::size_t first = 0, count = 0;  // its keyword lines, counted over the listing
@@ -345,14 +349,15 @@ Units units(const Listing& l) {
     // Counted without a vector of lines: this runs for every item of three listings.
     int nlines = 0;
     std::size_t kw = 0;
-    each_line(it.text, [&](std::string_view ln) {
+    const std::string_view text = lines_of(l, it);
+    each_line(text, [&](std::string_view ln) {
       ++nlines;
       kw += keyword_line(ln) ? 1 : 0;
     });
     if (kw == 0) {
       if (pending == npos) pending = it.begin;
     } else {
-      us.list.push_back({pending == npos ? it.begin : pending, &it, line, nlines, us.commands, kw});
+      us.list.push_back({pending == npos ? it.begin : pending, &it, text, line, nlines, us.commands, kw});
       us.commands += kw;
       pending = npos;
     }
@@ -473,7 +478,7 @@ std::string reread_numbers(std::string_view word, const unplasm::Read& r, const 
 // words of its operands are those in brackets, and the bare ones where the decoder read an
 // address; parameter fields and counts have no fraction.
 std::string expected(const Item& it, const Listing& l, const Options& o) {
-  const std::string s = joined(it.text);
+  const std::string s = joined(lines_of(l, it));
   std::string out;
   std::size_t next = it.operand;  // the operand that the next word may be
   const std::size_t end = it.operand + it.operands;
@@ -681,7 +686,7 @@ bool raw_shift_line(std::string_view line) {
 std::size_t first_raw_shift(const Listing& l) {
   for (const Item& it : l.items) {
     bool raw = false;
-    each_line(it.text, [&raw](std::string_view line) { raw = raw || raw_shift_line(line); });
+    each_line(lines_of(l, it), [&raw](std::string_view line) { raw = raw || raw_shift_line(line); });
     if (raw) return it.begin;
   }
   return npos;
@@ -707,7 +712,7 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
   for (auto it_ = first; it_ != l.items.end(); ++it_) {
     const Item& it = *it_;
     if (it.begin >= to) break;
-    each_line(it.text, [&](std::string_view line) {
+    each_line(lines_of(l, it), [&](std::string_view line) {
       if (line.starts_with("*") || raw_shift_line(line)) return;
       if (!keyword_line(line)) {
         if (!out.empty()) out.back().append(",").append(line);
@@ -834,7 +839,7 @@ bool restores_lengths(const Item& it) {
 // read back, and have the length of the first's in the assembler's form.
 bool fraction(const Unit& u, const Unit& v, std::size_t want, std::string_view i2, const Walk& w) {
   const std::string e = expected(*u.own, w.t.t2, w.t.o);
-  return u.own->op != -1 && i2.size() == want && e != joined(u.own->text) && joined(v.own->text) == e;
+  return u.own->op != -1 && i2.size() == want && e != joined(u.text) && joined(v.text) == e;
 }
 
 // An instruction whose bytes came back otherwise: only as the filters allow.
@@ -850,8 +855,8 @@ bool explained(const Unit& u, const Unit& v, std::string_view i1, std::string_vi
   }
   if (i2 == want) return true;
   if (!fraction(u, v, want.size(), i2, w))
-    return j.fault("line " + std::to_string(u.line) + " " + joined(u.own->text) + ": " + hex(i1) + " / " + hex(i2) +
-                   " decoded " + joined(v.own->text));
+    return j.fault("line " + std::to_string(u.line) + " " + joined(u.text) + ": " + hex(i1) + " / " + hex(i2) +
+                   " decoded " + joined(v.text));
   j.note("fraction");
   return true;
 }
@@ -881,7 +886,7 @@ bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk&
   }
   if (u.own->end >= w.stop) return j.stopped(w.st);
   if (v == nullptr)
-    return j.fault("line " + std::to_string(u.line) + " " + joined(u.own->text) + ": " + hex(c1.own) +
+    return j.fault("line " + std::to_string(u.line) + " " + joined(u.text) + ": " + hex(c1.own) +
                    " comes back as no item of its own");
   if (c1.before != c2.before)
     return j.fault("shifts before line " + std::to_string(u.line) + ": " + hex(c1.before) + " / " + hex(c2.before));
@@ -904,7 +909,7 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
     }
     // A set given by number that a raw designation made: set-by-number from here on. Text
     // that it made in another set may not come back: sjis-text.
-    const std::string_view text = us[k - 1].own->text;
+    const std::string_view text = us[k - 1].text;
     if (text.starts_with("GSET,(0x24")) {
       j.note("set-by-number");
       return 0;
@@ -945,13 +950,13 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
   std::size_t next = i + 1;
   if (!w.raw_route || w.lengths_differ) {
     if (!same && !otherwise(u, v, c1, c2, w, j)) return 0;
-  } else if (!(same && v->own->text == u.own->text)) {
+  } else if (!(same && v->text == u.text)) {
     // plasm's record of the sets may differ between the assemblies from a raw shift on, in
     // either direction: other shifts before the same item, listed the same or as the filters
     // allow; else the same text through other items.
     Judge trial = j;
     const bool ok = v != nullptr && u.own->end < w.stop && only_shifts(c1.before) && only_shifts(c2.before) &&
-                    (c1.own == c2.own ? v->own->text == u.own->text : explained(u, *v, c1.own, c2.own, w, trial));
+                    (c1.own == c2.own ? v->text == u.text : explained(u, *v, c1.own, c2.own, w, trial));
     if (ok) {
       j = std::move(trial);
       if (c1.before != c2.before) j.note("raw-shift");
@@ -963,7 +968,7 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
     const Unit& x = w.us.list[k];
     const std::string_view own = cut(w.t.a1.bytes, x).own;
     if (resets_lengths(*x.own, own)) w.lengths_differ = true;
-    if (x.own->text.starts_with("ESC,") && shift_length(own) == own.size()) w.raw_route = true;
+    if (x.text.starts_with("ESC,") && shift_length(own) == own.size()) w.raw_route = true;
   }
   return next;
 }
@@ -984,7 +989,7 @@ bool compare_tail(const Walk& w, Judge& j) {
   }
   // closing-si: the second listing ends with an SI listed after a sequence it cut short, so
   // plasm writes no SI of its own after it; the first assembly has its closing SI there.
-  const bool ends_si = !w.us.list.empty() && w.us.list.back().own->text == "SI\n";
+  const bool ends_si = !w.us.list.empty() && w.us.list.back().text == "SI\n";
   if (ends_si && x.size() == y.size() + 1 && x.ends_with('\x0f') && x.starts_with(y)) {
     j.note("closing-si");
     return true;
