@@ -63,7 +63,7 @@ llvm-profdata-14 merge -sparse "$profiles"/fuzz/*.profraw "$profiles"/tests/*.pr
 objects=()
 while IFS= read -r f; do objects+=(-object "$f"); done < <(find "$build" -type f -perm -u+x \
   \( -name '*_fuzz' -o -name '*_test' -o -name plasm -o -name unplasm -o -name plrender \) | sort)
-ignore='(_test\.cc|test_util\.h|unplasm/cli\.h|unplasm/memout\.h|/tests/|/fuzz/|/usr/)'
+ignore='(_test\.cc|test_util\.h|test_main\.cc|test_fonts\.h|pngdiff\.cc|unplasm/cli\.h|unplasm/memout\.h|/tests/|/fuzz/|/usr/)'
 
 # Lines and lines missed per folder, from llvm-cov's per-file report.
 table() {
