@@ -175,6 +175,18 @@ TEST(Cli, PastABoundThePictureIsWritten) {
   EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/a.png")));
 }
 
+TEST(Cli, MacrosNestedTooDeepAreSaid) {
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/self.nap", page("NSR\nMACRO 0x7f\nDEFMACRO 0x41\nPOINTR (4,0)\nMACRO 0x41\nEND\nMACRO 0x41\n"));
+  proc::write_file(dir + "/a.nap", red_box);
+  const proc::Result r = proc::run(exe, {"self.nap", "a.nap"}, std::string(), dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(out_to("self.png") + "self.nap: macros nested more than 16 deep, the deeper calls are skipped\n" +
+                out_to("a.png"),
+            r.err);
+  EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/self.png")));
+}
+
 TEST(Cli, Formats) {
   struct {
     std::string name;

@@ -168,14 +168,21 @@ void screen(Render& r, void* ctx) {
   if (changed(r, *s)) take(r, *s);
 }
 
-// Past a bound the page stops, and what was drawn so far is the picture.
-void report_stop(const Render& r, Job& job, const char* label) {
+// Past a bound the page stops, and what was drawn so far is the picture; past the nesting
+// bound it goes on without the deeper calls.
+void report_bounds(const Render& r, Job& job, const char* label) {
   if (r.stop == too_long) {
     std::fprintf(job.err, "%s: more than %llu bytes to execute, the page is cut short\n", label,
                  static_cast<unsigned long long>(r.max_bytes));
     job.status = cli::bad;
   } else if (r.stop == too_many) {
     std::fprintf(job.err, "%s: more than %zu objects to draw, the page is cut short\n", label, r.max_objects);
+    job.status = cli::bad;
+  }
+  // A work bound too: a macro that calls itself would otherwise end unseen.
+  if (r.too_deep) {
+    std::fprintf(job.err, "%s: macros nested more than %d deep, the deeper calls are skipped\n", label,
+                 naplps::max_macro_depth);
     job.status = cli::bad;
   }
 }
@@ -186,7 +193,7 @@ bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name
   if (!open_picture(job, name)) return false;
   start(r);
   const bool failed = !interpret(r, f);
-  report_stop(r, job, label);
+  report_bounds(r, job, label);
   write_picture(r, job, name);
   return failed;
 }
@@ -200,7 +207,7 @@ bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string st
   const bool failed = !interpret(r, f);
   r.screen = nullptr;
   r.screen_ctx = nullptr;
-  report_stop(r, job, label);
+  report_bounds(r, job, label);
   // The final screen, and a page that never drew still gives its one picture.
   if (s.taken == 0 || changed(r, s)) take(r, s);
   return failed;

@@ -732,19 +732,22 @@ struct Consumer {
   void macro(nc::Reader& rd, int code) {
     if (!live(rd) || code == r.pdefining) return;
     const auto& m = r.macros[static_cast<std::size_t>(code - 0x20) % r.macros.size()];
-    // Past the nesting bound the call does nothing.
-    if (!m.empty()) nc::push(rd, m);
+    // Past the nesting bound the call does nothing, and the page says so.
+    if (!m.empty() && !nc::push(rd, m)) r.too_deep = true;
   }
 };
 
 // Definitions running inside one another, through macros that define: past this, a body is
 // stored but not run.
-constexpr int max_nesting = 16;
+constexpr int max_nesting = nc::max_macro_depth;
 
 // A body that runs at once, with the reader's state, which it keeps; a call of the DEFPMACRO
 // being defined (id) does nothing meanwhile.
 void run_body(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> body) {
-  if (r.nesting >= max_nesting) return;
+  if (r.nesting >= max_nesting) {
+    r.too_deep = true;
+    return;
+  }
   ++r.nesting;
   nc::Reader sub;
   sub.cx = rd.cx;
@@ -922,6 +925,7 @@ void start(Render& r) {
   r.pattern = 0;
   r.d = Display{};
   r.stop = running;
+  r.too_deep = false;
   clear(r, entry(0));
 }
 

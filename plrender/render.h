@@ -165,7 +165,7 @@ enum Stop : int { running = 0, too_long = 1, too_many = 2 };
 struct Render {
   // Options.
   int width = 640, height = 480;   // image size in pixels
-  bool lf_returns = false;         // APD also returns to the line start (-l)
+  bool lf_returns = true;          // APD also returns to the line start; -n: it only moves down
   bool entry0 = false;             // SETCOLOR may write colour-map entry 0
   std::uint64_t max_bytes = std::uint64_t{16} << 20;  // bytes executed, macros included
   std::size_t max_objects = 1000000;                    // objects drawn
@@ -181,6 +181,7 @@ struct Render {
   int nesting = 0;                 // definitions running inside one another
   Display d;
   int stop = running;              // Stop
+  bool too_deep = false;           // a macro call or definition past the nesting bound was skipped
 
   Fonts* fonts = nullptr;          // the run's fonts, borrowed; without them no character is drawn
   std::array<int, 96> drcs{};      // DRCS 0x20..0x7F: index into Display::bitmaps, -1 a space

@@ -39,7 +39,7 @@ struct Case {
   std::string_view name;
   std::string_view src;
   std::vector<Probe> probes;
-  bool lf = false;  // -l: APD also returns
+  bool lf = true;  // APD also returns (the default); false: -n
 };
 
 // Colours used below.
@@ -226,10 +226,14 @@ const std::vector<Case>& cases() {
       {"an auto new line; the APR and APD right after it are not made again",
        "NSR\nSELECTCOLOR 7 8\nAPS 14 0\nTYPE \"0123456789012345678901234567890123456789\nAPR\nAPD\nTYPE \"x\n",
        {{630, 123, blue}, {2, 147, blue}, {20, 147, black}, {2, 171, black}}},
-      {"APD keeps the column", "NSR\nSELECTCOLOR 7 8\nAPS 10 5\nTYPE \"a\nAPD\nTYPE \"b\n",
-       {{94, 219, blue}, {108, 243, blue}, {14, 243, black}}},
-      {"-l: APD also returns", "NSR\nSELECTCOLOR 7 8\nAPS 10 5\nTYPE \"a\nAPD\nTYPE \"b\n",
-       {{94, 219, blue}, {108, 243, black}, {14, 243, blue}}, true},
+      {"-n: APD keeps the column", "NSR\nSELECTCOLOR 7 8\nAPS 10 5\nTYPE \"a\nAPD\nTYPE \"b\n",
+       {{94, 219, blue}, {108, 243, blue}, {14, 243, black}}, false},
+      {"by default APD also returns", "NSR\nSELECTCOLOR 7 8\nAPS 10 5\nTYPE \"a\nAPD\nTYPE \"b\n",
+       {{94, 219, blue}, {108, 243, black}, {14, 243, blue}}},
+      // Pushed back in, every later line would be drawn over the bottom row.
+      {"past the display's bottom the text goes on at the top row",
+       "NSR\nSELECTCOLOR 7 8\nAPS 0 5\nTYPE \"a\nAPD\nTYPE \"b\n",
+       {{85, 470, blue}, {14, 470, black}, {14, 21, blue}, {14, 45, black}}},
       {"CS homes the cursor to the top left", "NSR\nSELECTCOLOR 7\nAPS 5 5\nTYPE \"a\nCS\nSELECTCOLOR 7 8\nTYPE \"b\n",
        {{14, 21, blue}, {14, 17, black}, {14, 45, black}, {85, 340, black}}},
       {"path left", "NSR\nSELECTCOLOR 7 8\nTEXT 0 1 0 0 0 0\nAPS 10 10\nTYPE \"ab\n",
@@ -324,6 +328,22 @@ TEST(Render, Bounds) {
   EXPECT_EQ(too_many, many.stop);
   EXPECT_EQ(white, hex(pixel(many, 0, 479)));
   EXPECT_EQ(black, hex(pixel(many, 25, 455)));
+}
+
+TEST(Render, MacroNestingIsBoundedAndTold) {
+  // A macro that calls itself runs 16 deep; the page goes on after it.
+  Render r;
+  render(r, assemble("NSR\nMACRO 0x7f\nDEFMACRO 0x41\nPOINTR (4,0)\nMACRO 0x41\nEND\nPSETA (0,100)\nMACRO 0x41\n"
+                     "PSETA (0,50)\nPOINTR (0,0)\n"));
+  EXPECT_EQ(running, r.stop);
+  EXPECT_TRUE(r.too_deep);
+  EXPECT_EQ(white, hex(pixel(r, 160, 239)));
+  EXPECT_EQ(black, hex(pixel(r, 170, 239)));
+  EXPECT_EQ(white, hex(pixel(r, 0, 359)));
+
+  Render flat;
+  render(flat, assemble("NSR\nMACRO 0x7f\nDEFMACRO 0x41\nPOINTR (4,0)\nEND\nMACRO 0x41 0x41\n"));
+  EXPECT_FALSE(flat.too_deep);
 }
 
 TEST(Render, WidthScalesThePicture) {

@@ -143,7 +143,17 @@ void row(Render& r, bool down) {
     set_cursor(t, c + downward(t) * (fd.hi - cd.hi));
     return;
   }
-  set_cursor(t, c + d * step);
+  // Out of the display itself, the cursor goes to its opposite boundary in the same column:
+  // pushed back in, the rest of a long page would pile up on the last row.
+  const V n = c + d * step;
+  const Span sd = span_of(downward(t), display), nd = span_of(downward(t), moved_box(one_cell(t), n));
+  if (down && nd.hi > sd.hi) {
+    set_cursor(t, n + downward(t) * (sd.lo - nd.lo));
+  } else if (!down && nd.lo < sd.lo) {
+    set_cursor(t, n + downward(t) * (sd.hi - nd.hi));
+  } else {
+    set_cursor(t, n);
+  }
 }
 
 // The auto new line: owed when a line is full, made before whatever comes next, unless an
