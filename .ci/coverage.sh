@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 
 build=build/coverage
 corpus=${NAPLPS_CORPUS:-../shared/corpus}  # read only
+archives=${NAPLPS_ARCHIVES:-../shared/archives}  # read only, as the corpus
 folders=(naplps cli plasm unplasm plrender)
 
 # clang 14 with its fuzzer runtime, and llvm 14's profile tools: installed where missing.
@@ -39,6 +40,7 @@ for t in plasm unplasm roundtrip plrender; do
   dirs=("$build/fuzz/seeds/$s" "fuzz/seeds/$s")
   [[ $t == plrender ]] && dirs+=("fuzz/seeds/plrender")
   [[ -d $corpus ]] && dirs+=("$corpus")
+  [[ -d $archives ]] && dirs+=("$archives")
   [[ -d build/fuzz/corpus/$t ]] && dirs+=("build/fuzz/corpus/$t")
   # -runs=0: each input once, no fuzzing; the same length bound as the fuzzing runs.
   LLVM_PROFILE_FILE="$profiles/fuzz/$t-%p-%m.profraw" "$build/fuzz/${t}_fuzz" -runs=0 -max_len=8192 \

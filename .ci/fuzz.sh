@@ -13,6 +13,7 @@ build=build/fuzz
 work=$build/corpus      # what the fuzzers learn, kept from one run to the next
 artifacts=$build/artifacts
 corpus=${NAPLPS_CORPUS:-../shared/corpus}  # read only: never written, never merged into
+archives=${NAPLPS_ARCHIVES:-../shared/archives}  # read only, as the corpus
 
 # clang's fuzzer runtime: install it where it is missing rather than skip.
 probe() {
@@ -65,6 +66,7 @@ dirs_of() {
   [[ $t == plrender ]] && dirs+=("fuzz/seeds/plrender")
   # The shared pages are byte streams; for the assembler they are hostile sources.
   [[ -d $corpus ]] && dirs+=("$corpus")
+  [[ -d $archives ]] && dirs+=("$archives")
   return 0
 }
 # The options every run shares; the dictionary, generated from the code tables, when built.

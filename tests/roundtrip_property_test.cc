@@ -72,9 +72,12 @@ TEST(Property, Examples) {
   }
 }
 
+// The real pages: the corpus, and the archive of an online service.
 TEST(Property, Corpus) {
-  const auto pages = files(NAPLPS_CORPUS);
-  if (pages.empty()) GTEST_SKIP() << "no corpus at " << NAPLPS_CORPUS;
+  auto pages = files(NAPLPS_CORPUS);
+  const auto archived = files(NAPLPS_ARCHIVES);
+  pages.insert(pages.end(), archived.begin(), archived.end());
+  if (pages.empty()) GTEST_SKIP() << "no pages at " << NAPLPS_CORPUS << " or " << NAPLPS_ARCHIVES;
   for (const auto& page : pages) {
     SCOPED_TRACE(page.filename().string());
     const std::string bytes = slurp(page);
