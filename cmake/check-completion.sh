@@ -33,7 +33,7 @@ plasm -fa40|-fa4096
 plasm page.s|page.src
 unplasm -o p|page.npb page.src
 plasm -o -|
-plrender -|-o -s - -t -m -x -l -h
+plrender -|-o -s - -t -m -x -l -n -h
 plrender -t|-t
 plrender -ts|-tsvg
 plrender -Tp|-Tpng -Tpdf

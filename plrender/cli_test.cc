@@ -26,7 +26,8 @@ const std::string usage =
     "  -t<type>  Picture type png, svg or pdf def.[png]\n"
     "  -m        One picture per screen (slide show)\n"
     "  -x#       Image width def.[640]\n"
-    "  -l        LF also returns to the line start\n"
+    "  -l        LF also returns to the line start (default)\n"
+    "  -n        LF only moves down\n"
     "  -h        Help (This messages)\n";
 
 std::string out_to(const std::string& name) { return "Output to \"" + name + "\" ...\n"; }
@@ -139,6 +140,22 @@ TEST(Cli, Table) {
       {"-l is taken", {"-l", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("a.png"), {"a.png"}},
   };
   for (const Case& c : cases) check(c);
+}
+
+// -l and -n set how APD moves, the last of them deciding.
+TEST(Cli, LineFeeds) {
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/t.nap", page("NSR\nSELECTCOLOR 7 8\nAPS 10 5\nTYPE \"a\nAPD\nTYPE \"b\n"));
+  auto svg = [&dir](std::vector<std::string> args) {
+    args.insert(args.end(), {"-s", "-tsvg", "t.nap"});
+    const proc::Result r = proc::run(exe, args, std::string(), dir);
+    EXPECT_EQ(0, r.status) << r.err;
+    return r.out;
+  };
+  const std::string returns = svg({"-l"}), down = svg({"-n"});
+  EXPECT_NE(returns, down);
+  EXPECT_EQ(returns, svg({"-n", "-l"}));
+  EXPECT_EQ(down, svg({"-l", "-N"}));
 }
 
 TEST(Cli, WidthSetsTheSize) {

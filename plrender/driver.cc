@@ -28,7 +28,8 @@ void usage(std::FILE* e) {
   std::fputs("  -t<type>  Picture type png, svg or pdf def.[png]\n", e);
   std::fputs("  -m        One picture per screen (slide show)\n", e);
   std::fprintf(e, "  -x#       Image width def.[%d]\n", default_width);
-  std::fputs("  -l        LF also returns to the line start\n", e);
+  std::fputs("  -l        LF also returns to the line start (default)\n", e);
+  std::fputs("  -n        LF only moves down\n", e);
   std::fputs("  -h        Help (This messages)\n", e);
 }
 
@@ -240,6 +241,7 @@ int run(int argc, char** argv, std::FILE* err) {
       case 'M': job->slides = true; break;
       case 'S': to_stdout = true; break;
       case 'L': r->lf_returns = true; break;
+      case 'N': r->lf_returns = false; break;
       case 'X': {
         // The number must be attached: -x1280.
         const int w = cli::decimal_value(a + 2);
