@@ -7,7 +7,8 @@ source "$dir/plasm" || exit 1
 source "$dir/unplasm" || exit 1
 source "$dir/plrender" || exit 1
 cd "$(mktemp -d)" || exit 1
-touch page.src page.npb
+touch page.src page.npb naplps.000 OTHER.NAP
+mkdir sub
 
 fail=0
 # command line (last word is the one completed) | expected completions
@@ -42,5 +43,8 @@ plrender -t p|png pdf
 plrender -x1|-x1280 -x1920
 plrender -o p|page.npb page.src
 plrender page.n|page.npb
+plrender p|page.npb
+plrender |page.npb OTHER.NAP sub
+plrender n|naplps.000
 CASES
 exit $fail

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "plasm/plasm.h"
+#include "plrender/pages.h"
 #include "tests/proc.h"
 
 namespace {
@@ -111,8 +114,8 @@ TEST(Cli, Table) {
        {"a.nap", "dir/b.x.nap"},
        {{"a.nap", red_box}, {"dir/b.x.nap", red_box}},
        0,
-       out_to("a.png") + out_to("dir/b.png"),
-       {"a.png", "dir/b.png"}},
+       out_to("a.png") + out_to("dir/b.x.png"),
+       {"a.png", "dir/b.x.png"}},
       {"-o names the picture", {"-oout.png", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("out.png"), {"out.png"}, {"a.png"}},
       {"-o takes the next argument", {"-o", "-dash", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("-dash"), {"-dash"}},
       {"-s writes to standard output", {"-s", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("<stdout>"), {}, {"a.png"}, true},
@@ -132,14 +135,55 @@ TEST(Cli, Table) {
        "Can't open outfile \"nodir/x.png\"\n", {}},
       {"the output is the input", {"-oa.nap", "a.nap"}, {{"a.nap", red_box}}, 3,
        "Can't open outfile \"a.nap\": it is also an input\n", {}},
-      {"an input named .png would be overwritten", {"a.png"}, {{"a.png", red_box}}, 3,
-       "Can't open outfile \"a.png\": it is also an input\n", {}},
+      {"a picture that is a later input", {"a.nap", "a.png"}, {{"a.nap", red_box}, {"a.png", red_box}}, 3,
+       "Can't open outfile \"a.png\": it is also an input\n" + out_to("a.png.png"), {"a.png.png"}},
       {"a write error", {"-o/dev/full", "a.nap"}, {{"a.nap", red_box}}, 3,
        out_to("/dev/full") + "Can't write outfile \"/dev/full\"\n", {}},
       {"an empty page is a black picture", {"e.nap"}, {{"e.nap", ""}}, 0, out_to("e.png"), {"e.png"}},
       {"-l is taken", {"-l", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("a.png"), {"a.png"}},
   };
   for (const Case& c : cases) check(c);
+}
+
+TEST(Cli, Names) {
+  const Case cases[] = {
+      {"a page's extension gives way to the picture's", {"idemo.012.nap", "dir/page.NPB", "d.x/p.Naplps"},
+       {{"idemo.012.nap", red_box}, {"dir/page.NPB", red_box}, {"d.x/p.Naplps", red_box}}, 0,
+       out_to("idemo.012.png") + out_to("dir/page.png") + out_to("d.x/p.png"),
+       {"idemo.012.png", "dir/page.png", "d.x/p.png"}},
+      {"any other extension stays", {"naplps.000", "dollar01.rcp", "d.x/plain"},
+       {{"naplps.000", red_box}, {"dollar01.rcp", red_box}, {"d.x/plain", red_box}}, 0,
+       out_to("naplps.000.png") + out_to("dollar01.rcp.png") + out_to("d.x/plain.png"),
+       {"naplps.000.png", "dollar01.rcp.png", "d.x/plain.png"}, {"naplps.png", "dollar01.png", "d.png"}},
+      {"-m: the same rule gives the stem", {"-m", "page.nap", "naplps.000"}, {{"page.nap", red_box}, {"naplps.000", red_box}},
+       0, out_to("page-001.png") + out_to("naplps.000-001.png"), {"page-001.png", "naplps.000-001.png"}},
+      {"-m -o: the stem without the picture extension", {"-m", "-o", "show.png", "a.nap"}, {{"a.nap", red_box}}, 0,
+       out_to("show-001.png"), {"show-001.png"}, {"show.png-001.png"}},
+      {"a batch: each picture beside its page", {"a.nap", "sub/b.npb", "naplps.000"},
+       {{"a.nap", red_box}, {"sub/b.npb", red_box}, {"naplps.000", red_box}}, 0,
+       out_to("a.png") + out_to("sub/b.png") + out_to("naplps.000.png"), {"a.png", "sub/b.png", "naplps.000.png"}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// The completion offers page files by the extensions whose place a picture's name takes.
+TEST(Cli, CompletionKnowsThePageExtensions) {
+  const std::string script = proc::read_file(NAPLPS_COMPLETION);
+  const std::string key = "\n_plrender_page_exts='";
+  const std::size_t at = script.find(key);
+  ASSERT_NE(std::string::npos, at);
+  const std::size_t begin = at + key.size();
+  std::istringstream words(script.substr(begin, script.find('\'', begin) - begin));
+  std::vector<std::string> listed;
+  for (std::string w; words >> w;) listed.push_back(w.insert(0, 1, '.'));
+  EXPECT_EQ(std::vector<std::string>(plrender::page_extensions.begin(), plrender::page_extensions.end()), listed);
+  // And the renderer takes each, in either case, for a page's.
+  for (const std::string_view e : plrender::page_extensions) {
+    std::string lower = std::string("a").append(e), upper = std::string("b").append(e);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    check({lower, {lower, upper}, {{lower, red_box}, {upper, red_box}}, 0, out_to("a.png") + out_to("B.png"),
+           {"a.png", "B.png"}});
+  }
 }
 
 // -l and -n set how APD moves, the last of them deciding.

@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "naplps/kanji.h"
 #include "plrender/glyph.h"
+#include "plrender/pages.h"
 #include "plrender/render.h"
 
 namespace plrender {
@@ -67,21 +68,30 @@ std::size_t last_part(std::string_view name) {
   return base;
 }
 
-// The picture's name, as the assembler names its output: the input's name with its
-// extension, from the first "." of its last component, replaced by ext.
-std::string chgext(std::string_view name, std::string_view ext) {
-  std::string out(name.substr(0, name.find('.', last_part(name))));
-  out += ext;
-  return out;
-}
-
 // A name's extension, from the last "." of its last component; empty without one.
 std::string_view extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos || dot < last_part(name) ? std::string_view{} : name.substr(dot);
 }
-std::string without_extension(std::string_view name) {
-  return std::string(name.substr(0, name.size() - extension(name).size()));
+
+bool is_page_extension(std::string_view ext) {
+  return std::any_of(page_extensions.begin(), page_extensions.end(),
+                     [ext](std::string_view p) { return same_letters(ext, p); });
+}
+
+// The name of an input's picture, ext added: a page's extension gives way to it, any other
+// stays, so that "naplps.000" and "naplps.001" keep apart.
+std::string picture_name(std::string_view name, std::string_view ext) {
+  const std::string_view e = extension(name);
+  std::string out(name.substr(0, name.size() - (is_page_extension(e) ? e.size() : 0)));
+  out += ext;
+  return out;
+}
+
+// -o's name without its picture extension: the stem of a slide show.
+std::string without_picture_extension(std::string_view name) {
+  const std::string_view e = extension(name);
+  return std::string(name.substr(0, name.size() - (kind_of(e, true) >= 0 ? e.size() : 0)));
 }
 
 // The bytes of a picture on their way out, in whole blocks.
@@ -287,9 +297,10 @@ int run(int argc, char** argv, std::FILE* err) {
   cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
     // Without -o a picture goes beside its page; standard input's to standard output.
     if (job->slides) {
-      return slides(*r, *job, f, label, outname != nullptr ? without_extension(outname) : chgext(label, ""));
+      return slides(*r, *job, f, label,
+                    outname != nullptr ? without_picture_extension(outname) : picture_name(label, ""));
     }
-    const std::string beside = outname == nullptr && !to_stdout && f != stdin ? chgext(label, ext) : "";
+    const std::string beside = outname == nullptr && !to_stdout && f != stdin ? picture_name(label, ext) : "";
     const char* name = outname != nullptr ? outname : beside.empty() ? nullptr : beside.c_str();
     return page(*r, *job, f, label, name);
   });
