@@ -145,6 +145,10 @@ TEST(Cli, Table) {
   for (const Case& c : cases) check(c);
 }
 
+std::string not_written(const std::string& input, const std::string& picture, const std::string& earlier) {
+  return "Not written \"" + input + "\": \"" + picture + "\" is the picture of \"" + earlier + "\"\n";
+}
+
 TEST(Cli, Names) {
   const Case cases[] = {
       {"a page's extension gives way to the picture's", {"idemo.012.nap", "dir/page.NPB", "d.x/p.Naplps"},
@@ -159,6 +163,25 @@ TEST(Cli, Names) {
        0, out_to("page-001.png") + out_to("naplps.000-001.png"), {"page-001.png", "naplps.000-001.png"}},
       {"-m -o: the stem without the picture extension", {"-m", "-o", "show.png", "a.nap"}, {{"a.nap", red_box}}, 0,
        out_to("show-001.png"), {"show-001.png"}, {"show.png-001.png"}},
+      // Collisions: the later page is not drawn, the others go on.
+      {"a later page meets an earlier picture", {"x.nap", "x.npb", "y.nap"},
+       {{"x.nap", red_box}, {"x.npb", red_box}, {"y.nap", red_box}}, 3,
+       out_to("x.png") + not_written("x.npb", "x.png", "x.nap") + out_to("y.png"), {"x.png", "y.png"}},
+      {"two names of one file", {"./x.nap", "x.nap"}, {{"x.nap", red_box}}, 3,
+       out_to("./x.png") + not_written("x.nap", "./x.png", "./x.nap"), {"x.png"}},
+      {"pictures of two pages in one file", {"x.nap", "./x.NPB"}, {{"x.nap", red_box}, {"x.NPB", red_box}}, 3,
+       out_to("x.png") + not_written("./x.NPB", "x.png", "x.nap"), {"x.png"}},
+      {"one input twice", {"a.nap", "a.nap"}, {{"a.nap", red_box}}, 3,
+       out_to("a.png") + not_written("a.nap", "a.png", "a.nap"), {"a.png"}},
+      {"-m: stems collide", {"-m", "x.nap", "x.npb"}, {{"x.nap", red_box}, {"x.npb", red_box}}, 3,
+       out_to("x-001.png") + not_written("x.npb", "x-001.png", "x.nap"), {"x-001.png"}},
+      {"an input that cannot be read holds no name", {"x.nap", "x.npb"}, {{"x.nap/p", ""}, {"x.npb", red_box}}, 2,
+       "Can't read \"x.nap\"\n" + out_to("x.png"), {"x.png"}},
+      // An input that cannot be read.
+      {"a folder gives no picture", {"pages", "a.nap"}, {{"pages/p.nap", red_box}, {"a.nap", red_box}}, 2,
+       "Can't read \"pages\"\n" + out_to("a.png"), {"a.png"}, {"pages.png"}},
+      {"-m: nor a show", {"-m", "pages"}, {{"pages/p.nap", red_box}}, 2, "Can't read \"pages\"\n", {},
+       {"pages-001.png"}},
       {"a batch: each picture beside its page", {"a.nap", "sub/b.npb", "naplps.000"},
        {{"a.nap", red_box}, {"sub/b.npb", red_box}, {"naplps.000", red_box}}, 0,
        out_to("a.png") + out_to("sub/b.png") + out_to("naplps.000.png"), {"a.png", "sub/b.png", "naplps.000.png"}},

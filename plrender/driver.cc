@@ -1,7 +1,9 @@
 // The command line: options, then each input rendered to a picture of its own.
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +96,17 @@ std::string without_picture_extension(std::string_view name) {
   return std::string(name.substr(0, name.size() - (kind_of(e, true) >= 0 ? e.size() : 0)));
 }
 
+// The file a name stands for, so that "./x.png" and "x.png" are one.
+std::string file_of(const std::string& name) {
+  // Absolute first: of a relative name that does not exist yet weakly_canonical keeps it
+  // relative, and of the same name once it exists gives the whole path.
+  std::error_code ec;
+  std::filesystem::path whole = std::filesystem::absolute(name, ec);
+  if (ec) whole = name;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(whole, ec);
+  return (ec ? whole.lexically_normal() : p).string();
+}
+
 // The bytes of a picture on their way out, in whole blocks.
 struct Out {
   cli::Writer w;
@@ -106,15 +119,38 @@ void put(void* ctx, const unsigned char* data, std::size_t n) {
   cli::put_long(o->w, o->buf.data(), o->len, block, {reinterpret_cast<const char*>(data), n});
 }
 
+// A page's hold on the file of its picture (with -m, of its first).
+struct Claim {
+  std::string file;     // as file_of gives it
+  std::string picture;  // as the page names it
+  std::string input;
+};
+
 // What a run writes, the same for every page.
 struct Job {
   Format format = Format::png;
   bool slides = false;              // -m: a picture per screen
   std::vector<const char*> inputs;  // all of them, none of which may be overwritten
+  std::vector<Claim> claims;        // the pictures' files so far, each written once
   std::FILE* err = stderr;
   int status = cli::ok;             // the last error decides
   Out out;
 };
+
+// The claim of a page on its picture, or nothing, after the message, when an earlier page
+// wrote that file: a run never writes one file twice.
+std::optional<Claim> claim_for(Job& job, std::string picture, const char* label) {
+  Claim c{file_of(picture), std::move(picture), label};
+  for (const Claim& e : job.claims) {
+    if (e.file == c.file) {
+      std::fprintf(job.err, "Not written \"%s\": \"%s\" is the picture of \"%s\"\n", label, e.picture.c_str(),
+                   e.input.c_str());
+      job.status = cli::noout;
+      return std::nullopt;
+    }
+  }
+  return c;
+}
 
 // Opens a picture's file, or standard output for nullptr, and says so.
 bool open_picture(Job& job, const char* name) {
@@ -149,6 +185,7 @@ void write_picture(Render& r, Job& job, const char* name) {
 struct Show {
   Job& job;
   std::string stem;              // NAME
+  Claim claim;                   // on NAME-001, made with the first picture
   int taken = 0;                 // pictures so far
   std::size_t objects = 0;       // objects drawn when the last was taken
   std::array<Rgb, 16> map = default_map;  // the colour map it was drawn with
@@ -167,6 +204,8 @@ void take(Render& r, Show& s) {
   const std::string name = s.stem + num + std::string(kinds[static_cast<std::size_t>(s.job.format)].ext);
   s.objects = r.d.objects;
   s.map = r.g.map;
+  // The show holds its name from its first picture on.
+  if (s.taken == 1) s.job.claims.push_back(s.claim);
   if (!open_picture(s.job, name.c_str())) {
     s.failed = true;
     return;
@@ -191,20 +230,23 @@ void report_stop(const Render& r, Job& job, const char* label) {
   }
 }
 
-// One page from f to the picture named, or to standard output for nullptr; true when f
-// failed to read.
-bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name) {
-  if (!open_picture(job, name)) return false;
+// One page from f to the picture named, or to standard output for nullptr (and no claim);
+// true when f failed to read. The page is read whole before its picture opens: an input
+// that fails to read gives none.
+bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name, const Claim* claim) {
   start(r);
   const bool failed = !interpret(r, f);
+  if (!failed && claim != nullptr) job.claims.push_back(*claim);
+  const bool open = !failed && open_picture(job, name);
   report_stop(r, job, label);
-  write_picture(r, job, name);
+  if (open) write_picture(r, job, name);
   return failed;
 }
 
 // One page from f as a slide show of pictures named stem-NNN; true when f failed to read.
-bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string stem) {
-  Show s{job, std::move(stem)};
+// The screens before a read error are written, the one it cut short is not.
+bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string stem, Claim claim) {
+  Show s{job, std::move(stem), std::move(claim)};
   start(r);
   r.screen = screen;
   r.screen_ctx = &s;
@@ -213,7 +255,7 @@ bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string st
   r.screen_ctx = nullptr;
   report_stop(r, job, label);
   // The final screen, and a page that never drew still gives its one picture.
-  if (s.taken == 0 || changed(r, s)) take(r, s);
+  if (!failed && (s.taken == 0 || changed(r, s))) take(r, s);
   return failed;
 }
 
@@ -295,14 +337,19 @@ int run(int argc, char** argv, std::FILE* err) {
   if (const std::string missing = fonts_open(*fonts); !missing.empty()) std::fprintf(err, "plrender: %s\n", missing.c_str());
   r->fonts = fonts.get();
   cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
-    // Without -o a picture goes beside its page; standard input's to standard output.
-    if (job->slides) {
-      return slides(*r, *job, f, label,
-                    outname != nullptr ? without_picture_extension(outname) : picture_name(label, ""));
+    // Without -o a picture goes beside its page; standard input's to standard output, which
+    // -m has refused.
+    if (to_stdout || (outname == nullptr && f == stdin)) return page(*r, *job, f, label, nullptr, nullptr);
+    std::string name;  // the picture, or with -m the stem of the pictures
+    if (outname != nullptr) {
+      name = job->slides ? without_picture_extension(outname) : outname;
+    } else {
+      name = picture_name(label, job->slides ? std::string_view{} : ext);
     }
-    const std::string beside = outname == nullptr && !to_stdout && f != stdin ? picture_name(label, ext) : "";
-    const char* name = outname != nullptr ? outname : beside.empty() ? nullptr : beside.c_str();
-    return page(*r, *job, f, label, name);
+    std::optional<Claim> claim = claim_for(*job, job->slides ? name + "-001" + std::string(ext) : name, label);
+    if (!claim) return false;
+    if (job->slides) return slides(*r, *job, f, label, std::move(name), std::move(*claim));
+    return page(*r, *job, f, label, name.c_str(), &*claim);
   });
   fonts_close(*fonts);
   return job->status;
