@@ -34,7 +34,7 @@ plasm -fa40|-fa4096
 plasm page.s|page.src
 unplasm -o p|page.npb page.src
 plasm -o -|
-plrender -|-o -s - -t -m -x -l -n -h
+plrender -|-o -s -d - -t -m -x -l -n -h
 plrender -t|-t
 plrender -ts|-tsvg
 plrender -Tp|-Tpng -Tpdf
@@ -46,5 +46,8 @@ plrender page.n|page.npb
 plrender p|page.npb
 plrender |page.npb OTHER.NAP sub
 plrender n|naplps.000
+plrender -d |sub
+plrender -D s|sub
+plrender -ds|-dsub
 CASES
 exit $fail

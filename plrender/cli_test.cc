@@ -25,6 +25,7 @@ const std::string usage =
     "[option]\n"
     "  -o<file>  Output to <file> (one input)\n"
     "  -s        Output to stdout (one input)\n"
+    "  -d<dir>   Output into <dir>\n"
     "  -         Input stdin\n"
     "  -t<type>  Picture type png, svg or pdf def.[png]\n"
     "  -m        One picture per screen (slide show)\n"
@@ -150,6 +151,7 @@ std::string not_written(const std::string& input, const std::string& picture, co
 }
 
 TEST(Cli, Names) {
+  const Files batch = {{"a.nap", red_box}, {"sub/b.npb", red_box}, {"naplps.000", red_box}, {"out/keep", ""}};
   const Case cases[] = {
       {"a page's extension gives way to the picture's", {"idemo.012.nap", "dir/page.NPB", "d.x/p.Naplps"},
        {{"idemo.012.nap", red_box}, {"dir/page.NPB", red_box}, {"d.x/p.Naplps", red_box}}, 0,
@@ -182,9 +184,24 @@ TEST(Cli, Names) {
        "Can't read \"pages\"\n" + out_to("a.png"), {"a.png"}, {"pages.png"}},
       {"-m: nor a show", {"-m", "pages"}, {{"pages/p.nap", red_box}}, 2, "Can't read \"pages\"\n", {},
        {"pages-001.png"}},
-      {"a batch: each picture beside its page", {"a.nap", "sub/b.npb", "naplps.000"},
-       {{"a.nap", red_box}, {"sub/b.npb", red_box}, {"naplps.000", red_box}}, 0,
+      {"a batch: each picture beside its page", {"a.nap", "sub/b.npb", "naplps.000"}, batch, 0,
        out_to("a.png") + out_to("sub/b.png") + out_to("naplps.000.png"), {"a.png", "sub/b.png", "naplps.000.png"}},
+      // -d.
+      {"-d: every picture in the directory", {"-d", "out", "a.nap", "sub/b.npb", "naplps.000"}, batch, 0,
+       out_to("out/a.png") + out_to("out/b.png") + out_to("out/naplps.000.png"),
+       {"out/a.png", "out/b.png", "out/naplps.000.png"}, {"a.png", "sub/b.png", "naplps.000.png"}},
+      {"-d attached, with -m", {"-m", "-dout/", "sub/b.npb"}, batch, 0, out_to("out/b-001.png"), {"out/b-001.png"}},
+      {"-d: collisions inside it", {"-Dout", "a.nap", "sub/a.npb"}, {{"a.nap", red_box}, {"sub/a.npb", red_box}, {"out/keep", ""}},
+       3, out_to("out/a.png") + not_written("sub/a.npb", "out/a.png", "a.nap"), {"out/a.png"}, {"sub/a.png"}},
+      {"-d: standard input still to standard output", {"-dout", "-"}, batch, 0, out_to("<stdout>"), {}, {}, true,
+       red_box},
+      {"-d: no such directory", {"a.nap", "-d", "none"}, batch, 1, "-d option directory error [none]\n", {},
+       {"a.png", "none"}},
+      {"-d: a file is no directory", {"-da.nap", "a.nap"}, batch, 1, "-d option directory error [a.nap]\n", {}, {"a.png"}},
+      {"-d without its directory", {"a.nap", "-d"}, batch, 1, "-d option directory error []\n", {}, {"a.png"}},
+      {"-d with -o", {"-dout", "-oout/a.png", "a.nap"}, batch, 1, "-d cannot be used with -o or -s\n", {},
+       {"out/a.png", "a.png"}},
+      {"-d with -s", {"-dout", "-s", "a.nap"}, batch, 1, "-d cannot be used with -o or -s\n", {}, {"out/a.png"}},
   };
   for (const Case& c : cases) check(c);
 }

@@ -27,6 +27,7 @@ void usage(std::FILE* e) {
   std::fputs("[option]\n", e);
   std::fputs("  -o<file>  Output to <file> (one input)\n", e);
   std::fputs("  -s        Output to stdout (one input)\n", e);
+  std::fputs("  -d<dir>   Output into <dir>\n", e);
   std::fputs("  -         Input stdin\n", e);
   std::fputs("  -t<type>  Picture type png, svg or pdf def.[png]\n", e);
   std::fputs("  -m        One picture per screen (slide show)\n", e);
@@ -94,6 +95,14 @@ std::string picture_name(std::string_view name, std::string_view ext) {
 std::string without_picture_extension(std::string_view name) {
   const std::string_view e = extension(name);
   return std::string(name.substr(0, name.size() - (kind_of(e, true) >= 0 ? e.size() : 0)));
+}
+
+// The last component of name inside dir.
+std::string in_dir(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name.substr(last_part(name));
+  return out;
 }
 
 // The file a name stands for, so that "./x.png" and "x.png" are one.
@@ -266,9 +275,10 @@ int run(int argc, char** argv, std::FILE* err) {
   auto job = std::make_unique<Job>();
   job->err = err;
   const char* outname = nullptr;  // the last -o
+  const char* dir = nullptr;      // the last -d
   bool to_stdout = false;
   int kind = -1;                  // -t, else from -o's extension, else PNG
-  // Only the letter after "-" counts, in either case; -o, -t and -x take a value.
+  // Only the letter after "-" counts, in either case; -o, -d, -t and -x take a value.
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (a[0] != '-' || a[1] == '\0') {
@@ -279,6 +289,9 @@ int run(int argc, char** argv, std::FILE* err) {
       case 'O':
         // Attached, else the next argument as it stands, even when it begins with "-".
         outname = a[2] != '\0' ? a + 2 : i + 1 < argc ? argv[++i] : nullptr;
+        break;
+      case 'D':
+        dir = a[2] != '\0' ? a + 2 : i + 1 < argc ? argv[++i] : "";
         break;
       case 'T': {
         // Attached, else the next argument.
@@ -319,6 +332,10 @@ int run(int argc, char** argv, std::FILE* err) {
     usage(err);
     return cli::bad;
   }
+  if (dir != nullptr && (outname != nullptr || to_stdout)) {
+    std::fputs("-d cannot be used with -o or -s\n", err);
+    return cli::bad;
+  }
   if ((outname != nullptr || to_stdout) && inputs.size() > 1) {
     std::fputs("-o and -s take one input only\n", err);
     return cli::bad;
@@ -329,6 +346,10 @@ int run(int argc, char** argv, std::FILE* err) {
     std::fputs("-m writes a file per screen, not to standard output\n", err);
     return cli::bad;
   }
+  if (std::error_code ec; dir != nullptr && !std::filesystem::is_directory(dir, ec)) {
+    std::fprintf(err, "-d option directory error [%s]\n", dir);
+    return cli::bad;
+  }
   if (kind < 0 && outname != nullptr) kind = kind_of(extension(outname), true);
   job->format = static_cast<Format>(std::max(kind, 0));
   const std::string_view ext = kinds[static_cast<std::size_t>(job->format)].ext;
@@ -337,14 +358,15 @@ int run(int argc, char** argv, std::FILE* err) {
   if (const std::string missing = fonts_open(*fonts); !missing.empty()) std::fprintf(err, "plrender: %s\n", missing.c_str());
   r->fonts = fonts.get();
   cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
-    // Without -o a picture goes beside its page; standard input's to standard output, which
-    // -m has refused.
+    // Without -o a picture goes beside its page, or into -d; standard input's to standard
+    // output, which -m has refused.
     if (to_stdout || (outname == nullptr && f == stdin)) return page(*r, *job, f, label, nullptr, nullptr);
     std::string name;  // the picture, or with -m the stem of the pictures
     if (outname != nullptr) {
       name = job->slides ? without_picture_extension(outname) : outname;
     } else {
       name = picture_name(label, job->slides ? std::string_view{} : ext);
+      if (dir != nullptr) name = in_dir(dir, name);
     }
     std::optional<Claim> claim = claim_for(*job, job->slides ? name + "-001" + std::string(ext) : name, label);
     if (!claim) return false;
