@@ -134,7 +134,7 @@ TEST(Cli, Table) {
        {"a.png", "b.png"}},
       {"the output cannot be opened", {"-onodir/x.png", "a.nap"}, {{"a.nap", red_box}}, 3,
        "Can't open outfile \"nodir/x.png\"\n", {}},
-      {"the output is the input", {"-oa.nap", "a.nap"}, {{"a.nap", red_box}}, 3,
+      {"the output is the input", {"-oa.nap", "-tpng", "a.nap"}, {{"a.nap", red_box}}, 3,
        "Can't open outfile \"a.nap\": it is also an input\n", {}},
       {"a picture that is a later input", {"a.nap", "a.png"}, {{"a.nap", red_box}, {"a.png", red_box}}, 3,
        "Can't open outfile \"a.png\": it is also an input\n" + out_to("a.png.png"), {"a.png.png"}},
@@ -150,9 +150,12 @@ std::string not_written(const std::string& input, const std::string& picture, co
   return "Not written \"" + input + "\": \"" + picture + "\" is the picture of \"" + earlier + "\"\n";
 }
 
+const std::string once = "the standard input \"-\" may be named only once\n";
+
 TEST(Cli, Names) {
   const Files batch = {{"a.nap", red_box}, {"sub/b.npb", red_box}, {"naplps.000", red_box}, {"out/keep", ""}};
   const Case cases[] = {
+      // Names.
       {"a page's extension gives way to the picture's", {"idemo.012.nap", "dir/page.NPB", "d.x/p.Naplps"},
        {{"idemo.012.nap", red_box}, {"dir/page.NPB", red_box}, {"d.x/p.Naplps", red_box}}, 0,
        out_to("idemo.012.png") + out_to("dir/page.png") + out_to("d.x/p.png"),
@@ -179,11 +182,7 @@ TEST(Cli, Names) {
        out_to("x-001.png") + not_written("x.npb", "x-001.png", "x.nap"), {"x-001.png"}},
       {"an input that cannot be read holds no name", {"x.nap", "x.npb"}, {{"x.nap/p", ""}, {"x.npb", red_box}}, 2,
        "Can't read \"x.nap\"\n" + out_to("x.png"), {"x.png"}},
-      // An input that cannot be read.
-      {"a folder gives no picture", {"pages", "a.nap"}, {{"pages/p.nap", red_box}, {"a.nap", red_box}}, 2,
-       "Can't read \"pages\"\n" + out_to("a.png"), {"a.png"}, {"pages.png"}},
-      {"-m: nor a show", {"-m", "pages"}, {{"pages/p.nap", red_box}}, 2, "Can't read \"pages\"\n", {},
-       {"pages-001.png"}},
+      // Batches.
       {"a batch: each picture beside its page", {"a.nap", "sub/b.npb", "naplps.000"}, batch, 0,
        out_to("a.png") + out_to("sub/b.png") + out_to("naplps.000.png"), {"a.png", "sub/b.png", "naplps.000.png"}},
       // -d.
@@ -202,6 +201,17 @@ TEST(Cli, Names) {
       {"-d with -o", {"-dout", "-oout/a.png", "a.nap"}, batch, 1, "-d cannot be used with -o or -s\n", {},
        {"out/a.png", "a.png"}},
       {"-d with -s", {"-dout", "-s", "a.nap"}, batch, 1, "-d cannot be used with -o or -s\n", {}, {"out/a.png"}},
+      // Standard input and output.
+      {"-o - writes the standard output", {"-o", "-", "a.nap"}, batch, 0, out_to("<stdout>"), {}, {"a.png", "-"}, true},
+      {"-o - for standard input", {"-o-", "-"}, {}, 0, out_to("<stdout>"), {}, {"-"}, true, red_box},
+      {"-m -o - is refused", {"-m", "-o", "-", "a.nap"}, batch, 1,
+       "-m writes a file per screen, not to standard output\n", {}, {"a-001.png"}},
+      {"a second - is refused", {"-", "a.nap", "-"}, batch, 1, once, {}, {"a.png"}, false, red_box},
+      // An input that cannot be read.
+      {"a folder gives no picture", {"pages", "a.nap"}, {{"pages/p.nap", red_box}, {"a.nap", red_box}}, 2,
+       "Can't read \"pages\"\n" + out_to("a.png"), {"a.png"}, {"pages.png"}},
+      {"-m: nor a show", {"-m", "pages"}, {{"pages/p.nap", red_box}}, 2, "Can't read \"pages\"\n", {},
+       {"pages-001.png"}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -291,7 +301,10 @@ TEST(Cli, Formats) {
       {"-t png", {"-tPng", "a.nap"}, 0, out_to("a.png"), {{"a.png", "png"}}, ""},
       {"the kind from -o's extension", {"-o", "x.SVG", "a.nap"}, 0, out_to("x.SVG"), {{"x.SVG", "svg"}}, ""},
       {"a PDF from -o", {"-ox.pdf", "a.nap"}, 0, out_to("x.pdf"), {{"x.pdf", "pdf"}}, ""},
-      {"another extension is PNG", {"-ox.svg.dat", "a.nap"}, 0, out_to("x.svg.dat"), {{"x.svg.dat", "png"}}, ""},
+      {"another extension is refused", {"-ox.svg.dat", "a.nap"}, 1,
+       "-o option type error [x.svg.dat]: give -t or .png, .svg, .pdf\n", {{"x.svg.dat", ""}, {"a.png", ""}}, ""},
+      {"unless -t names the kind", {"-ox.dat", "-tsvg", "a.nap"}, 0, out_to("x.dat"), {{"x.dat", "svg"}}, ""},
+      {"no extension is PNG", {"-ox", "a.nap"}, 0, out_to("x"), {{"x", "png"}}, ""},
       {"-t over the extension", {"-ox.svg", "-tpng", "a.nap"}, 0, out_to("x.svg"), {{"x.svg", "png"}}, ""},
       {"-s with -t", {"-s", "-tsvg", "a.nap"}, 0, out_to("<stdout>"), {{"a.svg", ""}}, "svg"},
       {"standard input to standard output", {"-tpdf", "-"}, 0, out_to("<stdout>"), {}, "pdf", red_box},

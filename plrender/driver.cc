@@ -1,6 +1,7 @@
 // The command line: options, then each input rendered to a picture of its own.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -332,6 +333,15 @@ int run(int argc, char** argv, std::FILE* err) {
     usage(err);
     return cli::bad;
   }
+  const auto is_stdin = [](const char* n) { return n[0] == '-'; };
+  if (std::count_if(inputs.begin(), inputs.end(), is_stdin) > 1) {
+    std::fputs("the standard input \"-\" may be named only once\n", err);
+    return cli::bad;
+  }
+  if (outname != nullptr && std::strcmp(outname, "-") == 0) {
+    outname = nullptr;
+    to_stdout = true;
+  }
   if (dir != nullptr && (outname != nullptr || to_stdout)) {
     std::fputs("-d cannot be used with -o or -s\n", err);
     return cli::bad;
@@ -340,8 +350,16 @@ int run(int argc, char** argv, std::FILE* err) {
     std::fputs("-o and -s take one input only\n", err);
     return cli::bad;
   }
-  const bool stdin_to_stdout =
-      outname == nullptr && std::any_of(inputs.begin(), inputs.end(), [](const char* n) { return n[0] == '-'; });
+  if (kind < 0 && outname != nullptr) {
+    // A name without an extension is a PNG; one that plrender does not write needs -t.
+    const std::string_view e = extension(outname);
+    kind = kind_of(e, true);
+    if (kind < 0 && !e.empty()) {
+      std::fprintf(err, "-o option type error [%s]: give -t or .png, .svg, .pdf\n", outname);
+      return cli::bad;
+    }
+  }
+  const bool stdin_to_stdout = outname == nullptr && std::any_of(inputs.begin(), inputs.end(), is_stdin);
   if (job->slides && (to_stdout || stdin_to_stdout)) {
     std::fputs("-m writes a file per screen, not to standard output\n", err);
     return cli::bad;
@@ -350,7 +368,6 @@ int run(int argc, char** argv, std::FILE* err) {
     std::fprintf(err, "-d option directory error [%s]\n", dir);
     return cli::bad;
   }
-  if (kind < 0 && outname != nullptr) kind = kind_of(extension(outname), true);
   job->format = static_cast<Format>(std::max(kind, 0));
   const std::string_view ext = kinds[static_cast<std::size_t>(job->format)].ext;
   // The fonts once for the whole run; what is missing is said once.
