@@ -7,7 +7,8 @@ source "$dir/plasm" || exit 1
 source "$dir/unplasm" || exit 1
 source "$dir/plrender" || exit 1
 cd "$(mktemp -d)" || exit 1
-touch page.src page.npb
+touch page.src page.npb naplps.000 OTHER.NAP
+mkdir sub
 
 fail=0
 # command line (last word is the one completed) | expected completions
@@ -33,7 +34,7 @@ plasm -fa40|-fa4096
 plasm page.s|page.src
 unplasm -o p|page.npb page.src
 plasm -o -|
-plrender -|-o -s - -t -m -x -l -h
+plrender -|-o -s -d - -t -m -x -l -n -h
 plrender -t|-t
 plrender -ts|-tsvg
 plrender -Tp|-Tpng -Tpdf
@@ -42,5 +43,11 @@ plrender -t p|png pdf
 plrender -x1|-x1280 -x1920
 plrender -o p|page.npb page.src
 plrender page.n|page.npb
+plrender p|page.npb
+plrender |page.npb OTHER.NAP sub
+plrender n|naplps.000
+plrender -d |sub
+plrender -D s|sub
+plrender -ds|-dsub
 CASES
 exit $fail

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "plasm/plasm.h"
+#include "plrender/pages.h"
 #include "tests/proc.h"
 
 namespace {
@@ -22,11 +25,13 @@ const std::string usage =
     "[option]\n"
     "  -o<file>  Output to <file> (one input)\n"
     "  -s        Output to stdout (one input)\n"
+    "  -d<dir>   Output into <dir>\n"
     "  -         Input stdin\n"
     "  -t<type>  Picture type png, svg or pdf def.[png]\n"
     "  -m        One picture per screen (slide show)\n"
     "  -x#       Image width def.[640]\n"
-    "  -l        LF also returns to the line start\n"
+    "  -l        LF also returns to the line start (default)\n"
+    "  -n        LF only moves down\n"
     "  -h        Help (This messages)\n";
 
 std::string out_to(const std::string& name) { return "Output to \"" + name + "\" ...\n"; }
@@ -110,8 +115,8 @@ TEST(Cli, Table) {
        {"a.nap", "dir/b.x.nap"},
        {{"a.nap", red_box}, {"dir/b.x.nap", red_box}},
        0,
-       out_to("a.png") + out_to("dir/b.png"),
-       {"a.png", "dir/b.png"}},
+       out_to("a.png") + out_to("dir/b.x.png"),
+       {"a.png", "dir/b.x.png"}},
       {"-o names the picture", {"-oout.png", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("out.png"), {"out.png"}, {"a.png"}},
       {"-o takes the next argument", {"-o", "-dash", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("-dash"), {"-dash"}},
       {"-s writes to standard output", {"-s", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("<stdout>"), {}, {"a.png"}, true},
@@ -129,16 +134,122 @@ TEST(Cli, Table) {
        {"a.png", "b.png"}},
       {"the output cannot be opened", {"-onodir/x.png", "a.nap"}, {{"a.nap", red_box}}, 3,
        "Can't open outfile \"nodir/x.png\"\n", {}},
-      {"the output is the input", {"-oa.nap", "a.nap"}, {{"a.nap", red_box}}, 3,
+      {"the output is the input", {"-oa.nap", "-tpng", "a.nap"}, {{"a.nap", red_box}}, 3,
        "Can't open outfile \"a.nap\": it is also an input\n", {}},
-      {"an input named .png would be overwritten", {"a.png"}, {{"a.png", red_box}}, 3,
-       "Can't open outfile \"a.png\": it is also an input\n", {}},
+      {"a picture that is a later input", {"a.nap", "a.png"}, {{"a.nap", red_box}, {"a.png", red_box}}, 3,
+       "Can't open outfile \"a.png\": it is also an input\n" + out_to("a.png.png"), {"a.png.png"}},
       {"a write error", {"-o/dev/full", "a.nap"}, {{"a.nap", red_box}}, 3,
        out_to("/dev/full") + "Can't write outfile \"/dev/full\"\n", {}},
       {"an empty page is a black picture", {"e.nap"}, {{"e.nap", ""}}, 0, out_to("e.png"), {"e.png"}},
       {"-l is taken", {"-l", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("a.png"), {"a.png"}},
   };
   for (const Case& c : cases) check(c);
+}
+
+std::string not_written(const std::string& input, const std::string& picture, const std::string& earlier) {
+  return "Not written \"" + input + "\": \"" + picture + "\" is the picture of \"" + earlier + "\"\n";
+}
+
+const std::string once = "the standard input \"-\" may be named only once\n";
+
+TEST(Cli, Names) {
+  const Files batch = {{"a.nap", red_box}, {"sub/b.npb", red_box}, {"naplps.000", red_box}, {"out/keep", ""}};
+  const Case cases[] = {
+      // Names.
+      {"a page's extension gives way to the picture's", {"idemo.012.nap", "dir/page.NPB", "d.x/p.Naplps"},
+       {{"idemo.012.nap", red_box}, {"dir/page.NPB", red_box}, {"d.x/p.Naplps", red_box}}, 0,
+       out_to("idemo.012.png") + out_to("dir/page.png") + out_to("d.x/p.png"),
+       {"idemo.012.png", "dir/page.png", "d.x/p.png"}},
+      {"any other extension stays", {"naplps.000", "dollar01.rcp", "d.x/plain"},
+       {{"naplps.000", red_box}, {"dollar01.rcp", red_box}, {"d.x/plain", red_box}}, 0,
+       out_to("naplps.000.png") + out_to("dollar01.rcp.png") + out_to("d.x/plain.png"),
+       {"naplps.000.png", "dollar01.rcp.png", "d.x/plain.png"}, {"naplps.png", "dollar01.png", "d.png"}},
+      {"-m: the same rule gives the stem", {"-m", "page.nap", "naplps.000"}, {{"page.nap", red_box}, {"naplps.000", red_box}},
+       0, out_to("page-001.png") + out_to("naplps.000-001.png"), {"page-001.png", "naplps.000-001.png"}},
+      {"-m -o: the stem without the picture extension", {"-m", "-o", "show.png", "a.nap"}, {{"a.nap", red_box}}, 0,
+       out_to("show-001.png"), {"show-001.png"}, {"show.png-001.png"}},
+      // Collisions: the later page is not drawn, the others go on.
+      {"a later page meets an earlier picture", {"x.nap", "x.npb", "y.nap"},
+       {{"x.nap", red_box}, {"x.npb", red_box}, {"y.nap", red_box}}, 3,
+       out_to("x.png") + not_written("x.npb", "x.png", "x.nap") + out_to("y.png"), {"x.png", "y.png"}},
+      {"two names of one file", {"./x.nap", "x.nap"}, {{"x.nap", red_box}}, 3,
+       out_to("./x.png") + not_written("x.nap", "./x.png", "./x.nap"), {"x.png"}},
+      {"pictures of two pages in one file", {"x.nap", "./x.NPB"}, {{"x.nap", red_box}, {"x.NPB", red_box}}, 3,
+       out_to("x.png") + not_written("./x.NPB", "x.png", "x.nap"), {"x.png"}},
+      {"one input twice", {"a.nap", "a.nap"}, {{"a.nap", red_box}}, 3,
+       out_to("a.png") + not_written("a.nap", "a.png", "a.nap"), {"a.png"}},
+      {"-m: stems collide", {"-m", "x.nap", "x.npb"}, {{"x.nap", red_box}, {"x.npb", red_box}}, 3,
+       out_to("x-001.png") + not_written("x.npb", "x-001.png", "x.nap"), {"x-001.png"}},
+      {"an input that cannot be read holds no name", {"x.nap", "x.npb"}, {{"x.nap/p", ""}, {"x.npb", red_box}}, 2,
+       "Can't read \"x.nap\"\n" + out_to("x.png"), {"x.png"}},
+      // Batches.
+      {"a batch: each picture beside its page", {"a.nap", "sub/b.npb", "naplps.000"}, batch, 0,
+       out_to("a.png") + out_to("sub/b.png") + out_to("naplps.000.png"), {"a.png", "sub/b.png", "naplps.000.png"}},
+      // -d.
+      {"-d: every picture in the directory", {"-d", "out", "a.nap", "sub/b.npb", "naplps.000"}, batch, 0,
+       out_to("out/a.png") + out_to("out/b.png") + out_to("out/naplps.000.png"),
+       {"out/a.png", "out/b.png", "out/naplps.000.png"}, {"a.png", "sub/b.png", "naplps.000.png"}},
+      {"-d attached, with -m", {"-m", "-dout/", "sub/b.npb"}, batch, 0, out_to("out/b-001.png"), {"out/b-001.png"}},
+      {"-d: collisions inside it", {"-Dout", "a.nap", "sub/a.npb"}, {{"a.nap", red_box}, {"sub/a.npb", red_box}, {"out/keep", ""}},
+       3, out_to("out/a.png") + not_written("sub/a.npb", "out/a.png", "a.nap"), {"out/a.png"}, {"sub/a.png"}},
+      {"-d: standard input still to standard output", {"-dout", "-"}, batch, 0, out_to("<stdout>"), {}, {}, true,
+       red_box},
+      {"-d: no such directory", {"a.nap", "-d", "none"}, batch, 1, "-d option directory error [none]\n", {},
+       {"a.png", "none"}},
+      {"-d: a file is no directory", {"-da.nap", "a.nap"}, batch, 1, "-d option directory error [a.nap]\n", {}, {"a.png"}},
+      {"-d without its directory", {"a.nap", "-d"}, batch, 1, "-d option directory error []\n", {}, {"a.png"}},
+      {"-d with -o", {"-dout", "-oout/a.png", "a.nap"}, batch, 1, "-d cannot be used with -o or -s\n", {},
+       {"out/a.png", "a.png"}},
+      {"-d with -s", {"-dout", "-s", "a.nap"}, batch, 1, "-d cannot be used with -o or -s\n", {}, {"out/a.png"}},
+      // Standard input and output.
+      {"-o - writes the standard output", {"-o", "-", "a.nap"}, batch, 0, out_to("<stdout>"), {}, {"a.png", "-"}, true},
+      {"-o - for standard input", {"-o-", "-"}, {}, 0, out_to("<stdout>"), {}, {"-"}, true, red_box},
+      {"-m -o - is refused", {"-m", "-o", "-", "a.nap"}, batch, 1,
+       "-m writes a file per screen, not to standard output\n", {}, {"a-001.png"}},
+      {"a second - is refused", {"-", "a.nap", "-"}, batch, 1, once, {}, {"a.png"}, false, red_box},
+      // An input that cannot be read.
+      {"a folder gives no picture", {"pages", "a.nap"}, {{"pages/p.nap", red_box}, {"a.nap", red_box}}, 2,
+       "Can't read \"pages\"\n" + out_to("a.png"), {"a.png"}, {"pages.png"}},
+      {"-m: nor a show", {"-m", "pages"}, {{"pages/p.nap", red_box}}, 2, "Can't read \"pages\"\n", {},
+       {"pages-001.png"}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// The completion offers page files by the extensions whose place a picture's name takes.
+TEST(Cli, CompletionKnowsThePageExtensions) {
+  const std::string script = proc::read_file(NAPLPS_COMPLETION);
+  const std::string key = "\n_plrender_page_exts='";
+  const std::size_t at = script.find(key);
+  ASSERT_NE(std::string::npos, at);
+  const std::size_t begin = at + key.size();
+  std::istringstream words(script.substr(begin, script.find('\'', begin) - begin));
+  std::vector<std::string> listed;
+  for (std::string w; words >> w;) listed.push_back(w.insert(0, 1, '.'));
+  EXPECT_EQ(std::vector<std::string>(plrender::page_extensions.begin(), plrender::page_extensions.end()), listed);
+  // And the renderer takes each, in either case, for a page's.
+  for (const std::string_view e : plrender::page_extensions) {
+    std::string lower = std::string("a").append(e), upper = std::string("b").append(e);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    check({lower, {lower, upper}, {{lower, red_box}, {upper, red_box}}, 0, out_to("a.png") + out_to("B.png"),
+           {"a.png", "B.png"}});
+  }
+}
+
+// -l and -n set how APD moves, the last of them deciding.
+TEST(Cli, LineFeeds) {
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/t.nap", page("NSR\nSELECTCOLOR 7 8\nAPS 10 5\nTYPE \"a\nAPD\nTYPE \"b\n"));
+  auto svg = [&dir](std::vector<std::string> args) {
+    args.insert(args.end(), {"-s", "-tsvg", "t.nap"});
+    const proc::Result r = proc::run(exe, args, std::string(), dir);
+    EXPECT_EQ(0, r.status) << r.err;
+    return r.out;
+  };
+  const std::string returns = svg({"-l"}), down = svg({"-n"});
+  EXPECT_NE(returns, down);
+  EXPECT_EQ(returns, svg({"-n", "-l"}));
+  EXPECT_EQ(down, svg({"-l", "-N"}));
 }
 
 TEST(Cli, WidthSetsTheSize) {
@@ -202,7 +313,10 @@ TEST(Cli, Formats) {
       {"-t png", {"-tPng", "a.nap"}, 0, out_to("a.png"), {{"a.png", "png"}}, ""},
       {"the kind from -o's extension", {"-o", "x.SVG", "a.nap"}, 0, out_to("x.SVG"), {{"x.SVG", "svg"}}, ""},
       {"a PDF from -o", {"-ox.pdf", "a.nap"}, 0, out_to("x.pdf"), {{"x.pdf", "pdf"}}, ""},
-      {"another extension is PNG", {"-ox.svg.dat", "a.nap"}, 0, out_to("x.svg.dat"), {{"x.svg.dat", "png"}}, ""},
+      {"another extension is refused", {"-ox.svg.dat", "a.nap"}, 1,
+       "-o option type error [x.svg.dat]: give -t or .png, .svg, .pdf\n", {{"x.svg.dat", ""}, {"a.png", ""}}, ""},
+      {"unless -t names the kind", {"-ox.dat", "-tsvg", "a.nap"}, 0, out_to("x.dat"), {{"x.dat", "svg"}}, ""},
+      {"no extension is PNG", {"-ox", "a.nap"}, 0, out_to("x"), {{"x", "png"}}, ""},
       {"-t over the extension", {"-ox.svg", "-tpng", "a.nap"}, 0, out_to("x.svg"), {{"x.svg", "png"}}, ""},
       {"-s with -t", {"-s", "-tsvg", "a.nap"}, 0, out_to("<stdout>"), {{"a.svg", ""}}, "svg"},
       {"standard input to standard output", {"-tpdf", "-"}, 0, out_to("<stdout>"), {}, "pdf", red_box},

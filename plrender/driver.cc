@@ -1,7 +1,10 @@
 // The command line: options, then each input rendered to a picture of its own.
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "cli/cli.h"
 #include "naplps/kanji.h"
 #include "plrender/glyph.h"
+#include "plrender/pages.h"
 #include "plrender/render.h"
 
 namespace plrender {
@@ -24,11 +28,13 @@ void usage(std::FILE* e) {
   std::fputs("[option]\n", e);
   std::fputs("  -o<file>  Output to <file> (one input)\n", e);
   std::fputs("  -s        Output to stdout (one input)\n", e);
+  std::fputs("  -d<dir>   Output into <dir>\n", e);
   std::fputs("  -         Input stdin\n", e);
   std::fputs("  -t<type>  Picture type png, svg or pdf def.[png]\n", e);
   std::fputs("  -m        One picture per screen (slide show)\n", e);
   std::fprintf(e, "  -x#       Image width def.[%d]\n", default_width);
-  std::fputs("  -l        LF also returns to the line start\n", e);
+  std::fputs("  -l        LF also returns to the line start (default)\n", e);
+  std::fputs("  -n        LF only moves down\n", e);
   std::fputs("  -h        Help (This messages)\n", e);
 }
 
@@ -66,21 +72,49 @@ std::size_t last_part(std::string_view name) {
   return base;
 }
 
-// The picture's name, as the assembler names its output: the input's name with its
-// extension, from the first "." of its last component, replaced by ext.
-std::string chgext(std::string_view name, std::string_view ext) {
-  std::string out(name.substr(0, name.find('.', last_part(name))));
-  out += ext;
-  return out;
-}
-
 // A name's extension, from the last "." of its last component; empty without one.
 std::string_view extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos || dot < last_part(name) ? std::string_view{} : name.substr(dot);
 }
-std::string without_extension(std::string_view name) {
-  return std::string(name.substr(0, name.size() - extension(name).size()));
+
+bool is_page_extension(std::string_view ext) {
+  return std::any_of(page_extensions.begin(), page_extensions.end(),
+                     [ext](std::string_view p) { return same_letters(ext, p); });
+}
+
+// The name of an input's picture, ext added: a page's extension gives way to it, any other
+// stays, so that "naplps.000" and "naplps.001" keep apart.
+std::string picture_name(std::string_view name, std::string_view ext) {
+  const std::string_view e = extension(name);
+  std::string out(name.substr(0, name.size() - (is_page_extension(e) ? e.size() : 0)));
+  out += ext;
+  return out;
+}
+
+// -o's name without its picture extension: the stem of a slide show.
+std::string without_picture_extension(std::string_view name) {
+  const std::string_view e = extension(name);
+  return std::string(name.substr(0, name.size() - (kind_of(e, true) >= 0 ? e.size() : 0)));
+}
+
+// The last component of name inside dir.
+std::string in_dir(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name.substr(last_part(name));
+  return out;
+}
+
+// The file a name stands for, so that "./x.png" and "x.png" are one.
+std::string file_of(const std::string& name) {
+  // Absolute first: of a relative name that does not exist yet weakly_canonical keeps it
+  // relative, and of the same name once it exists gives the whole path.
+  std::error_code ec;
+  std::filesystem::path whole = std::filesystem::absolute(name, ec);
+  if (ec) whole = name;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(whole, ec);
+  return (ec ? whole.lexically_normal() : p).string();
 }
 
 // The bytes of a picture on their way out, in whole blocks.
@@ -95,15 +129,38 @@ void put(void* ctx, const unsigned char* data, std::size_t n) {
   cli::put_long(o->w, o->buf.data(), o->len, block, {reinterpret_cast<const char*>(data), n});
 }
 
+// A page's hold on the file of its picture (with -m, of its first).
+struct Claim {
+  std::string file;     // as file_of gives it
+  std::string picture;  // as the page names it
+  std::string input;
+};
+
 // What a run writes, the same for every page.
 struct Job {
   Format format = Format::png;
   bool slides = false;              // -m: a picture per screen
   std::vector<const char*> inputs;  // all of them, none of which may be overwritten
+  std::vector<Claim> claims;        // the pictures' files so far, each written once
   std::FILE* err = stderr;
   int status = cli::ok;             // the last error decides
   Out out;
 };
+
+// The claim of a page on its picture, or nothing, after the message, when an earlier page
+// wrote that file: a run never writes one file twice.
+std::optional<Claim> claim_for(Job& job, std::string picture, const char* label) {
+  Claim c{file_of(picture), std::move(picture), label};
+  for (const Claim& e : job.claims) {
+    if (e.file == c.file) {
+      std::fprintf(job.err, "Not written \"%s\": \"%s\" is the picture of \"%s\"\n", label, e.picture.c_str(),
+                   e.input.c_str());
+      job.status = cli::noout;
+      return std::nullopt;
+    }
+  }
+  return c;
+}
 
 // Opens a picture's file, or standard output for nullptr, and says so.
 bool open_picture(Job& job, const char* name) {
@@ -138,6 +195,7 @@ void write_picture(Render& r, Job& job, const char* name) {
 struct Show {
   Job& job;
   std::string stem;              // NAME
+  Claim claim;                   // on NAME-001, made with the first picture
   int taken = 0;                 // pictures so far
   std::size_t objects = 0;       // objects drawn when the last was taken
   std::array<Rgb, 16> map = default_map;  // the colour map it was drawn with
@@ -156,6 +214,8 @@ void take(Render& r, Show& s) {
   const std::string name = s.stem + num + std::string(kinds[static_cast<std::size_t>(s.job.format)].ext);
   s.objects = r.d.objects;
   s.map = r.g.map;
+  // The show holds its name from its first picture on.
+  if (s.taken == 1) s.job.claims.push_back(s.claim);
   if (!open_picture(s.job, name.c_str())) {
     s.failed = true;
     return;
@@ -187,20 +247,23 @@ void report_bounds(const Render& r, Job& job, const char* label) {
   }
 }
 
-// One page from f to the picture named, or to standard output for nullptr; true when f
-// failed to read.
-bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name) {
-  if (!open_picture(job, name)) return false;
+// One page from f to the picture named, or to standard output for nullptr (and no claim);
+// true when f failed to read. The page is read whole before its picture opens: an input
+// that fails to read gives none.
+bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name, const Claim* claim) {
   start(r);
   const bool failed = !interpret(r, f);
+  if (!failed && claim != nullptr) job.claims.push_back(*claim);
+  const bool open = !failed && open_picture(job, name);
   report_bounds(r, job, label);
-  write_picture(r, job, name);
+  if (open) write_picture(r, job, name);
   return failed;
 }
 
 // One page from f as a slide show of pictures named stem-NNN; true when f failed to read.
-bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string stem) {
-  Show s{job, std::move(stem)};
+// The screens before a read error are written, the one it cut short is not.
+bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string stem, Claim claim) {
+  Show s{job, std::move(stem), std::move(claim)};
   start(r);
   r.screen = screen;
   r.screen_ctx = &s;
@@ -209,7 +272,7 @@ bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string st
   r.screen_ctx = nullptr;
   report_bounds(r, job, label);
   // The final screen, and a page that never drew still gives its one picture.
-  if (s.taken == 0 || changed(r, s)) take(r, s);
+  if (!failed && (s.taken == 0 || changed(r, s))) take(r, s);
   return failed;
 }
 
@@ -220,9 +283,10 @@ int run(int argc, char** argv, std::FILE* err) {
   auto job = std::make_unique<Job>();
   job->err = err;
   const char* outname = nullptr;  // the last -o
+  const char* dir = nullptr;      // the last -d
   bool to_stdout = false;
   int kind = -1;                  // -t, else from -o's extension, else PNG
-  // Only the letter after "-" counts, in either case; -o, -t and -x take a value.
+  // Only the letter after "-" counts, in either case; -o, -d, -t and -x take a value.
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (a[0] != '-' || a[1] == '\0') {
@@ -233,6 +297,9 @@ int run(int argc, char** argv, std::FILE* err) {
       case 'O':
         // Attached, else the next argument as it stands, even when it begins with "-".
         outname = a[2] != '\0' ? a + 2 : i + 1 < argc ? argv[++i] : nullptr;
+        break;
+      case 'D':
+        dir = a[2] != '\0' ? a + 2 : i + 1 < argc ? argv[++i] : "";
         break;
       case 'T': {
         // Attached, else the next argument.
@@ -247,6 +314,7 @@ int run(int argc, char** argv, std::FILE* err) {
       case 'M': job->slides = true; break;
       case 'S': to_stdout = true; break;
       case 'L': r->lf_returns = true; break;
+      case 'N': r->lf_returns = false; break;
       case 'X': {
         // The number must be attached: -x1280.
         const int w = cli::decimal_value(a + 2);
@@ -272,17 +340,41 @@ int run(int argc, char** argv, std::FILE* err) {
     usage(err);
     return cli::bad;
   }
+  const auto is_stdin = [](const char* n) { return n[0] == '-'; };
+  if (std::count_if(inputs.begin(), inputs.end(), is_stdin) > 1) {
+    std::fputs("the standard input \"-\" may be named only once\n", err);
+    return cli::bad;
+  }
+  if (outname != nullptr && std::strcmp(outname, "-") == 0) {
+    outname = nullptr;
+    to_stdout = true;
+  }
+  if (dir != nullptr && (outname != nullptr || to_stdout)) {
+    std::fputs("-d cannot be used with -o or -s\n", err);
+    return cli::bad;
+  }
   if ((outname != nullptr || to_stdout) && inputs.size() > 1) {
     std::fputs("-o and -s take one input only\n", err);
     return cli::bad;
   }
-  const bool stdin_to_stdout =
-      outname == nullptr && std::any_of(inputs.begin(), inputs.end(), [](const char* n) { return n[0] == '-'; });
+  if (kind < 0 && outname != nullptr) {
+    // A name without an extension is a PNG; one that plrender does not write needs -t.
+    const std::string_view e = extension(outname);
+    kind = kind_of(e, true);
+    if (kind < 0 && !e.empty()) {
+      std::fprintf(err, "-o option type error [%s]: give -t or .png, .svg, .pdf\n", outname);
+      return cli::bad;
+    }
+  }
+  const bool stdin_to_stdout = outname == nullptr && std::any_of(inputs.begin(), inputs.end(), is_stdin);
   if (job->slides && (to_stdout || stdin_to_stdout)) {
     std::fputs("-m writes a file per screen, not to standard output\n", err);
     return cli::bad;
   }
-  if (kind < 0 && outname != nullptr) kind = kind_of(extension(outname), true);
+  if (std::error_code ec; dir != nullptr && !std::filesystem::is_directory(dir, ec)) {
+    std::fprintf(err, "-d option directory error [%s]\n", dir);
+    return cli::bad;
+  }
   job->format = static_cast<Format>(std::max(kind, 0));
   const std::string_view ext = kinds[static_cast<std::size_t>(job->format)].ext;
   // The fonts once for the whole run; what is missing is said once.
@@ -290,13 +382,20 @@ int run(int argc, char** argv, std::FILE* err) {
   if (const std::string missing = fonts_open(*fonts); !missing.empty()) std::fprintf(err, "plrender: %s\n", missing.c_str());
   r->fonts = fonts.get();
   cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
-    // Without -o a picture goes beside its page; standard input's to standard output.
-    if (job->slides) {
-      return slides(*r, *job, f, label, outname != nullptr ? without_extension(outname) : chgext(label, ""));
+    // Without -o a picture goes beside its page, or into -d; standard input's to standard
+    // output, which -m has refused.
+    if (to_stdout || (outname == nullptr && f == stdin)) return page(*r, *job, f, label, nullptr, nullptr);
+    std::string name;  // the picture, or with -m the stem of the pictures
+    if (outname != nullptr) {
+      name = job->slides ? without_picture_extension(outname) : outname;
+    } else {
+      name = picture_name(label, job->slides ? std::string_view{} : ext);
+      if (dir != nullptr) name = in_dir(dir, name);
     }
-    const std::string beside = outname == nullptr && !to_stdout && f != stdin ? chgext(label, ext) : "";
-    const char* name = outname != nullptr ? outname : beside.empty() ? nullptr : beside.c_str();
-    return page(*r, *job, f, label, name);
+    std::optional<Claim> claim = claim_for(*job, job->slides ? name + "-001" + std::string(ext) : name, label);
+    if (!claim) return false;
+    if (job->slides) return slides(*r, *job, f, label, std::move(name), std::move(*claim));
+    return page(*r, *job, f, label, name.c_str(), &*claim);
   });
   fonts_close(*fonts);
   return job->status;
