@@ -424,17 +424,20 @@ TEST(Cli, WithoutFontsOneMessageForTheRun) {
   EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/b.png")));
 }
 
-TEST(Cli, EveryCorpusPage) {
-  // The pages linked into a fresh directory, so that the pictures go beside them.
-  const std::filesystem::path corpus = NAPLPS_CORPUS;
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+TEST(Cli, EveryRealPage) {
+  // The corpus and the archive's pages in one run, linked into a fresh directory so that the
+  // pictures go beside them: names such as "dollar01.rcp" and "dollar01.bdy" keep apart.
   const std::string dir = proc::tempdir();
-  std::vector<std::string> args, pngs;
-  for (const auto& e : std::filesystem::directory_iterator(corpus)) {
-    const std::string name = e.path().filename().string();
-    std::filesystem::create_symlink(e.path(), dir + "/" + name);
-    args.push_back(name);
+  std::vector<std::string> args;
+  for (const std::filesystem::path from : {NAPLPS_CORPUS, NAPLPS_ARCHIVES}) {
+    if (!std::filesystem::is_directory(from)) continue;
+    for (const auto& e : std::filesystem::directory_iterator(from)) {
+      const std::string name = e.path().filename().string();
+      std::filesystem::create_symlink(e.path(), dir + "/" + name);
+      args.push_back(name);
+    }
   }
+  if (args.empty()) GTEST_SKIP() << "no pages at " << NAPLPS_CORPUS << " or " << NAPLPS_ARCHIVES;
   const proc::Result r = proc::run(exe, args, std::string(), dir);
   EXPECT_EQ(0, r.status) << r.err;
   std::size_t written = 0;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/cli.h"
@@ -141,7 +142,7 @@ struct Job {
   Format format = Format::png;
   bool slides = false;              // -m: a picture per screen
   std::vector<const char*> inputs;  // all of them, none of which may be overwritten
-  std::vector<Claim> claims;        // the pictures' files so far, each written once
+  std::unordered_map<std::string, Claim> claims;  // the pictures' files so far, each written once
   std::FILE* err = stderr;
   int status = cli::ok;             // the last error decides
   Out out;
@@ -151,13 +152,13 @@ struct Job {
 // wrote that file: a run never writes one file twice.
 std::optional<Claim> claim_for(Job& job, std::string picture, const char* label) {
   Claim c{file_of(picture), std::move(picture), label};
-  for (const Claim& e : job.claims) {
-    if (e.file == c.file) {
-      std::fprintf(job.err, "Not written \"%s\": \"%s\" is the picture of \"%s\"\n", label, e.picture.c_str(),
-                   e.input.c_str());
-      job.status = cli::noout;
-      return std::nullopt;
-    }
+  // A map, not a list: a batch of many thousand pages asks it once a page.
+  if (const auto it = job.claims.find(c.file); it != job.claims.end()) {
+    const Claim& e = it->second;
+    std::fprintf(job.err, "Not written \"%s\": \"%s\" is the picture of \"%s\"\n", label, e.picture.c_str(),
+                 e.input.c_str());
+    job.status = cli::noout;
+    return std::nullopt;
   }
   return c;
 }
@@ -215,7 +216,7 @@ void take(Render& r, Show& s) {
   s.objects = r.d.objects;
   s.map = r.g.map;
   // The show holds its name from its first picture on.
-  if (s.taken == 1) s.job.claims.push_back(s.claim);
+  if (s.taken == 1) s.job.claims.emplace(s.claim.file, s.claim);
   if (!open_picture(s.job, name.c_str())) {
     s.failed = true;
     return;
@@ -253,7 +254,7 @@ void report_bounds(const Render& r, Job& job, const char* label) {
 bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name, const Claim* claim) {
   start(r);
   const bool failed = !interpret(r, f);
-  if (!failed && claim != nullptr) job.claims.push_back(*claim);
+  if (!failed && claim != nullptr) job.claims.emplace(claim->file, *claim);
   const bool open = !failed && open_picture(job, name);
   report_bounds(r, job, label);
   if (open) write_picture(r, job, name);
