@@ -102,8 +102,16 @@ struct Job {
   std::vector<const char*> inputs;  // all of them, none of which may be overwritten
   std::FILE* err = stderr;
   int status = cli::ok;             // the last error decides
+  bool fonts_told = false;          // what the fonts lack has been said, if anything
   Out out;
 };
+
+// What the fonts lack, once per run, after the page that first opened them.
+void tell_fonts(Job& job, const Fonts& fo) {
+  if (job.fonts_told || !fo.tried) return;
+  job.fonts_told = true;
+  if (!fo.missing.empty()) std::fprintf(job.err, "plrender: %s\n", fo.missing.c_str());
+}
 
 // Opens a picture's file, or standard output for nullptr, and says so.
 bool open_picture(Job& job, const char* name) {
@@ -278,18 +286,21 @@ int run(int argc, char** argv, std::FILE* err) {
   if (kind < 0 && outname != nullptr) kind = kind_of(extension(outname), true);
   job->format = static_cast<Format>(std::max(kind, 0));
   const std::string_view ext = kinds[static_cast<std::size_t>(job->format)].ext;
-  // The fonts once for the whole run; what is missing is said once.
+  // The fonts open at the first character that needs them, once for the whole run.
   auto fonts = std::make_unique<Fonts>();
-  if (const std::string missing = fonts_open(*fonts); !missing.empty()) std::fprintf(err, "plrender: %s\n", missing.c_str());
   r->fonts = fonts.get();
   cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
     // Without -o a picture goes beside its page; standard input's to standard output.
+    bool failed = false;
     if (job->slides) {
-      return slides(*r, *job, f, label, outname != nullptr ? without_extension(outname) : chgext(label, ""));
+      failed = slides(*r, *job, f, label, outname != nullptr ? without_extension(outname) : chgext(label, ""));
+    } else {
+      const std::string beside = outname == nullptr && !to_stdout && f != stdin ? chgext(label, ext) : "";
+      const char* name = outname != nullptr ? outname : beside.empty() ? nullptr : beside.c_str();
+      failed = page(*r, *job, f, label, name);
     }
-    const std::string beside = outname == nullptr && !to_stdout && f != stdin ? chgext(label, ext) : "";
-    const char* name = outname != nullptr ? outname : beside.empty() ? nullptr : beside.c_str();
-    return page(*r, *job, f, label, name);
+    tell_fonts(*job, *fonts);
+    return failed;
   });
   fonts_close(*fonts);
   return job->status;

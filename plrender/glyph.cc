@@ -448,7 +448,7 @@ bool mark_above(const Fonts& fo, int accent) {
   return m.ink && m.y0 > 0;
 }
 
-// Draws in the span; px and py are the pel in span units.
+// Draws in the span; px and py are the pel in span units. Shapes need no font.
 bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, double py,
           bool separated) {
   switch (set) {
@@ -458,6 +458,8 @@ bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, 
         linechar(cr, code, px, py);
         return true;
       }
+      if (latin_char(set, code) == 0) return false;
+      fonts_open(fo);
       const Found g = find_latin(fo, latin_char(set, code));
       if (g.face == nullptr) return false;
       if (is_accent(set, code)) return accent_glyph(fo, cr, code, {});
@@ -471,6 +473,7 @@ bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, 
     case set_katakana:
     case set_katakana_g: {
       if (code <= 0x20 || code >= 0x7F) return false;
+      fonts_open(fo);
       const Found g =
           code <= 0x5F ? find(fo.kana, static_cast<char32_t>(0xFF61 + code - 0x21)) : Found{};
       return (g.face != nullptr && spacing_glyph(fo, cr, g)) || geta_mark(fo, cr);
@@ -478,6 +481,7 @@ bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, 
     case set_kanji:
     case set_kanji_old: {
       if (code == 0x2121) return false;
+      fonts_open(fo);
       const int row = (code >> 8) - 0x21, cell = (code & 0xFF) - 0x21;
       const bool defined =
           code >= 0 && code <= 0xFFFF && row >= 0 && row < 94 && cell >= 0 && cell < 94;
@@ -493,8 +497,10 @@ bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, 
 
 // ---- Public
 
-std::string fonts_open(Fonts& fo) {
-  std::string msg;
+void fonts_open(Fonts& fo) {
+  if (fo.tried) return;
+  fo.tried = true;
+  std::string& msg = fo.missing;
   auto note = [&msg](std::string_view s) {
     if (!msg.empty()) msg += "; ";
     msg += s;
@@ -507,7 +513,7 @@ std::string fonts_open(Fonts& fo) {
   fo.config = FcInitLoadConfigAndFonts();
   if (fo.config == nullptr) {
     note("fontconfig cannot be set up: no text is drawn");
-    return msg;
+    return;
   }
 
   Match m;
@@ -541,7 +547,6 @@ std::string fonts_open(Fonts& fo) {
     note("no Japanese font: fontconfig gives \"" + (j.family.empty() ? "nothing" : j.family) +
          "\" for IPAGothic, without kanji; katakana and kanji are drawn as geta marks");
   }
-  return msg;
 }
 
 void fonts_close(Fonts& fo) {
@@ -552,6 +557,8 @@ void fonts_close(Fonts& fo) {
   fo.mono = fo.extra = fo.kana = fo.kanji = Face{};
   fo.options = nullptr;
   fo.config = nullptr;
+  fo.tried = false;
+  fo.missing.clear();
   fo.japanese = false;
   fo.jis.fill(0);
 }
@@ -589,6 +596,7 @@ Glyph accented_path(Fonts& fo, cairo_t* cr, int accent, int set, int code, const
   cairo_matrix_t m;
   if (!span(cr, f, g.fields, m)) return g;
   const auto [px, py] = span_pel(cr, f, g.fields, pel);
+  fonts_open(fo);
   // Under a mark above, i and j drop their dots, as their accented letters do.
   Found dotless;
   if (set == set_primary && (code == 'i' || code == 'j') && mark_above(fo, accent))

@@ -92,7 +92,7 @@ constexpr Box fieldbox{160, 216, 176, 240};
 
 class GlyphTest : public testing::Test {
  protected:
-  void SetUp() override { message = fonts_open(fo); }
+  void SetUp() override { fonts_open(fo); }
   void TearDown() override { fonts_close(fo); }
 
   // Draws one character alone and fills it.
@@ -104,14 +104,39 @@ class GlyphTest : public testing::Test {
   }
 
   Fonts fo;
-  std::string message;
 };
 
 TEST_F(GlyphTest, FontsFound) {
-  EXPECT_EQ("", message);
+  EXPECT_EQ("", fo.missing);
   EXPECT_TRUE(fo.japanese);
   EXPECT_NE(nullptr, fo.mono.ft);
   EXPECT_NE(nullptr, fo.kanji.ft);
+}
+
+TEST(Fonts, OpenAtTheFirstCharacterFromAFont) {
+  // Shapes need no font; a letter, a kanji or an accent opens them, once.
+  const struct {
+    int accent, set, code;
+    bool opens;
+  } cases[] = {{-1, set_mosaic, 0x7F, false},    {-1, set_supplement, 0x56, false},
+               {-1, set_primary, 0x20, false},   {-1, naplps::set_drcs, 0x41, false},
+               {-1, set_primary, 'A', true},     {-1, set_supplement, 0x61, true},
+               {-1, set_kanji, 0x467C, true},    {-1, set_katakana, 0x36, true},
+               {0x42, set_mosaic, 0x70, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.set << " " << k.code);
+    Fonts fo;
+    Canvas c;
+    accented_path(fo, c.cr(), k.accent, k.set, k.code, field);
+    EXPECT_EQ(k.opens, fo.tried);
+    EXPECT_EQ(k.opens, fo.mono.ft != nullptr);
+    if (!k.opens) continue;
+    const FT_Face first = fo.mono.ft;
+    glyph_path(fo, c.cr(), set_primary, 'B', field);
+    EXPECT_EQ(first, fo.mono.ft);
+    fonts_close(fo);
+    EXPECT_FALSE(fo.tried);
+  }
 }
 
 TEST_F(GlyphTest, LatinCharactersStayInTheirField) {
