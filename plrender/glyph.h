@@ -29,6 +29,8 @@ struct Fonts {
   cairo_font_options_t* options = nullptr;  // unhinted outlines: glyphs are x-scaled freely
   Face mono;              // primary and supplementary sets: "DejaVu Sans Mono" or the user's choice
   Face extra;             // what mono lacks of those two sets, if fontconfig finds it elsewhere
+  Face prop;              // the same sets in proportional spacing: "DejaVu Sans"; what it lacks
+                          // comes from mono or extra at its scale
   Face kana;              // katakana: "IPAGothic", advance of a half-width katakana
   Face kanji;             // the same font, advance of a kanji
   bool japanese = false;  // kana and kanji hold a font that has kanji
@@ -54,7 +56,8 @@ void fonts_release_statics();
 struct Field {
   double x = 0, y = 0;
   double w = 1.0 / 40, h = 5.0 / 128;
-  int rotation = 0;  // quarter turns counter-clockwise, taken modulo 4
+  int rotation = 0;           // quarter turns counter-clockwise, taken modulo 4
+  bool proportional = false;  // letters from the proportional face, for proportional spacing
 };
 
 /// The logical pel in the unit screen: the thickness of line-drawing characters and the gap
