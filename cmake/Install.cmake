@@ -83,8 +83,9 @@ set(CPACK_DEBIAN_PLRENDER_PACKAGE_NAME plrender)
 set(CPACK_DEBIAN_PLRENDER_DESCRIPTION "NAPLPS videotex page renderer
 plrender draws NAPLPS videotex pages as the terminals of the era showed them:
 as PNG pictures, as SVG or PDF documents, or as one picture per screen of a
-page that pauses and clears (a slide show). Text is drawn in DejaVu Sans Mono
-and IPAGothic, found through fontconfig.")
+page that pauses and clears (a slide show). Text is drawn in DejaVu Sans Mono,
+in DejaVu Sans where it is spaced proportionally, and in IPAGothic, found
+through fontconfig.")
 set(CPACK_DEBIAN_PLRENDER_PACKAGE_SECTION graphics)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")

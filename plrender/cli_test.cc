@@ -405,23 +405,41 @@ TEST(Cli, SlideShowNames) {
 }
 
 TEST(Cli, WithoutFontsOneMessageForTheRun) {
-  // fontconfig with no font at all: the message comes once, before the pages, which are drawn.
+  // fontconfig with no font at all: the fonts open at the first page with text, and what
+  // they lack is said once, after that page; every page is drawn.
   const std::string dir = proc::tempdir();
   proc::write_file(dir + "/none.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
-  const std::string text = page("NSR\nAPS 5 5\nTYPE \"A\x93\xfa\n");
-  proc::write_file(dir + "/a.nap", text);
-  proc::write_file(dir + "/b.nap", text);
-  const proc::Result r =
-      proc::run("/usr/bin/env", {"FONTCONFIG_FILE=" + dir + "/none.conf", exe, "a.nap", "b.nap"}, std::string(), dir);
-  EXPECT_EQ(0, r.status);
-  const std::string tail = out_to("a.png") + out_to("b.png");
-  ASSERT_GT(r.err.size(), tail.size()) << r.err;
-  const std::string head = r.err.substr(0, r.err.size() - tail.size());
-  EXPECT_EQ(tail, r.err.substr(head.size()));
-  EXPECT_EQ(0u, head.find("plrender: ")) << head;
-  EXPECT_NE(std::string::npos, head.find("no Japanese font")) << head;
-  EXPECT_EQ(1, std::count(head.begin(), head.end(), '\n')) << head;
-  EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/b.png")));
+  proc::write_file(dir + "/t.nap", page("NSR\nAPS 5 5\nTYPE \"A\x93\xfa\n"));
+  proc::write_file(dir + "/u.nap", page("NSR\nAPS 5 5\nTYPE \"A\x93\xfa\n"));
+  proc::write_file(dir + "/m.nap", page("NSR\nAPS 5 5\nMOSAIC 0x21 0x7f\nSUPPLEMENT 0x56\n"));
+  proc::write_file(dir + "/b.nap", red_box);
+  const std::string told = "<fonts>\n";
+  const struct {
+    std::vector<std::string> pages;
+    std::string err;
+  } cases[] = {
+      {{"t.nap", "b.nap", "u.nap"}, out_to("t.png") + told + out_to("b.png") + out_to("u.png")},
+      {{"b.nap", "t.nap", "u.nap"}, out_to("b.png") + out_to("t.png") + told + out_to("u.png")},
+      {{"b.nap", "m.nap"}, out_to("b.png") + out_to("m.png")},  // rectangles, mosaics and lines need no font
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.pages.front() + " " + k.pages.back());
+    std::vector<std::string> args{"FONTCONFIG_FILE=" + dir + "/none.conf", exe};
+    args.insert(args.end(), k.pages.begin(), k.pages.end());
+    const proc::Result r = proc::run("/usr/bin/env", args, std::string(), dir);
+    EXPECT_EQ(0, r.status);
+    // The message's own words depend on the system; its line is checked, then stood for.
+    std::string err = r.err;
+    if (const std::size_t at = err.find("plrender: "); at != std::string::npos) {
+      const std::size_t end = err.find('\n', at);
+      ASSERT_NE(std::string::npos, end) << err;
+      EXPECT_NE(std::string::npos, err.substr(at, end - at).find("no Japanese font")) << err;
+      err.replace(at, end + 1 - at, told);
+    }
+    EXPECT_EQ(k.err, err);
+    for (const std::string& p : k.pages)
+      EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/" + p.substr(0, 1) + ".png")));
+  }
 }
 
 TEST(Cli, EveryRealPage) {

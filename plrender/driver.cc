@@ -145,6 +145,7 @@ struct Job {
   std::unordered_map<std::string, Claim> claims;  // the pictures' files so far, each written once
   std::FILE* err = stderr;
   int status = cli::ok;             // the last error decides
+  bool fonts_told = false;          // what the fonts lack has been said, if anything
   Out out;
 };
 
@@ -161,6 +162,13 @@ std::optional<Claim> claim_for(Job& job, std::string picture, const char* label)
     return std::nullopt;
   }
   return c;
+}
+
+// What the fonts lack, once per run, after the page that first opened them.
+void tell_fonts(Job& job, const Fonts& fo) {
+  if (job.fonts_told || !fo.tried) return;
+  job.fonts_told = true;
+  if (!fo.missing.empty()) std::fprintf(job.err, "plrender: %s\n", fo.missing.c_str());
 }
 
 // Opens a picture's file, or standard output for nullptr, and says so.
@@ -378,25 +386,29 @@ int run(int argc, char** argv, std::FILE* err) {
   }
   job->format = static_cast<Format>(std::max(kind, 0));
   const std::string_view ext = kinds[static_cast<std::size_t>(job->format)].ext;
-  // The fonts once for the whole run; what is missing is said once.
+  // The fonts open at the first character that needs them, once for the whole run.
   auto fonts = std::make_unique<Fonts>();
-  if (const std::string missing = fonts_open(*fonts); !missing.empty()) std::fprintf(err, "plrender: %s\n", missing.c_str());
   r->fonts = fonts.get();
   cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
     // Without -o a picture goes beside its page, or into -d; standard input's to standard
     // output, which -m has refused.
-    if (to_stdout || (outname == nullptr && f == stdin)) return page(*r, *job, f, label, nullptr, nullptr);
-    std::string name;  // the picture, or with -m the stem of the pictures
-    if (outname != nullptr) {
-      name = job->slides ? without_picture_extension(outname) : outname;
-    } else {
-      name = picture_name(label, job->slides ? std::string_view{} : ext);
-      if (dir != nullptr) name = in_dir(dir, name);
-    }
-    std::optional<Claim> claim = claim_for(*job, job->slides ? name + "-001" + std::string(ext) : name, label);
-    if (!claim) return false;
-    if (job->slides) return slides(*r, *job, f, label, std::move(name), std::move(*claim));
-    return page(*r, *job, f, label, name.c_str(), &*claim);
+    auto draw_page = [&]() -> bool {
+      if (to_stdout || (outname == nullptr && f == stdin)) return page(*r, *job, f, label, nullptr, nullptr);
+      std::string name;  // the picture, or with -m the stem of the pictures
+      if (outname != nullptr) {
+        name = job->slides ? without_picture_extension(outname) : outname;
+      } else {
+        name = picture_name(label, job->slides ? std::string_view{} : ext);
+        if (dir != nullptr) name = in_dir(dir, name);
+      }
+      std::optional<Claim> claim = claim_for(*job, job->slides ? name + "-001" + std::string(ext) : name, label);
+      if (!claim) return false;
+      if (job->slides) return slides(*r, *job, f, label, std::move(name), std::move(*claim));
+      return page(*r, *job, f, label, name.c_str(), &*claim);
+    };
+    const bool failed = draw_page();
+    tell_fonts(*job, *fonts);
+    return failed;
   });
   fonts_close(*fonts);
   return job->status;

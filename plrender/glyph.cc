@@ -311,22 +311,31 @@ Metrics metrics(FT_Face f, FT_UInt idx) {
   return m;
 }
 
-// A character of a face, found by its code point.
+// A character of a face, found by its code point, and the reference advance it is placed
+// with: its face's own, or that of the face it stands in for.
 struct Found {
   const Face* face = nullptr;
   FT_UInt idx = 0;
+  double advance = 1;
 };
 
 Found find(const Face& f, char32_t cp) {
   if (f.ft == nullptr || cp == 0) return {};
   const FT_UInt idx = FT_Get_Char_Index(f.ft, cp);
-  return idx == 0 ? Found{} : Found{&f, idx};
+  return idx == 0 ? Found{} : Found{&f, idx, f.advance};
 }
 
 // Primary and supplementary characters: the monospace face, else the face for what it lacks.
-Found find_latin(const Fonts& fo, char32_t cp) {
+// Proportional spacing takes the proportional face first, and the others at its scale, so
+// that a stand-in letter is as big as its neighbours.
+Found find_latin(const Fonts& fo, char32_t cp, bool proportional) {
+  if (proportional) {
+    if (const Found g = find(fo.prop, cp); g.face != nullptr) return g;
+  }
   Found g = find(fo.mono, cp);
-  return g.face != nullptr ? g : find(fo.extra, cp);
+  if (g.face == nullptr) g = find(fo.extra, cp);
+  if (proportional && g.face != nullptr && fo.prop.ft != nullptr) g.advance = fo.prop.advance;
+  return g;
 }
 
 // The code point of a primary or supplementary code that comes from a font, else 0.
@@ -363,12 +372,12 @@ Place inside(Place p, const Metrics& m) {
   return p;
 }
 
-// A spacing glyph: the face's reference advance across the span, the glyph's own advance
-// centred in it, so that a font other than the reference (or a proportional one) still sits
-// in the middle of the field.
-Place place_spacing(const Face& face, const Metrics& m) {
+// A spacing glyph: the reference advance across the span, the glyph's own advance centred in
+// it, so that a font other than the reference (or a proportional one) still sits in the
+// middle of the field.
+Place place_spacing(double advance, const Metrics& m) {
   Place p;
-  p.sx = 1 / face.advance;
+  p.sx = 1 / advance;
   p.ox = (1 - m.advance * p.sx) / 2;
   return inside(p, m);
 }
@@ -382,9 +391,9 @@ struct Ink {
 // An accent centred on the base's ink. A mark above is raised to clear the base's top by a
 // small gap, and flattened (to no less than 0.4) to keep inside the span; where even that
 // does not do, it comes down onto the letter.
-Place place_accent(const Face& face, const Metrics& m, const Ink& base) {
+Place place_accent(double advance, const Metrics& m, const Ink& base) {
   Place p;
-  p.sx = 1 / face.advance;
+  p.sx = 1 / advance;
   p.ox = base.cx - (m.x0 + m.x1) / 2 * p.sx;
   if (base.found && m.y0 > 0) {
     constexpr double gap = 0.04;
@@ -412,7 +421,7 @@ void outline(const Fonts& fo, cairo_t* cr, Found g, const Place& p) {
 bool spacing_glyph(const Fonts& fo, cairo_t* cr, Found g) {
   const Metrics m = metrics(g.face->ft, g.idx);
   if (!m.ink) return false;
-  outline(fo, cr, g, place_spacing(*g.face, m));
+  outline(fo, cr, g, place_spacing(g.advance, m));
   return true;
 }
 
@@ -427,28 +436,28 @@ Ink ink_of(Found g) {
   if (g.face == nullptr) return {};
   const Metrics m = metrics(g.face->ft, g.idx);
   if (!m.ink) return {};
-  const Place p = place_spacing(*g.face, m);
+  const Place p = place_spacing(g.advance, m);
   return {p.ox + (m.x0 + m.x1) / 2 * p.sx, p.oy + m.y1 * p.sy, true};
 }
 
-bool accent_glyph(const Fonts& fo, cairo_t* cr, int accent, const Ink& base) {
-  const Found g = find_latin(fo, latin_char(set_supplement, accent));
+bool accent_glyph(const Fonts& fo, cairo_t* cr, int accent, const Ink& base, bool proportional) {
+  const Found g = find_latin(fo, latin_char(set_supplement, accent), proportional);
   if (g.face == nullptr) return false;
   const Metrics m = metrics(g.face->ft, g.idx);
   if (!m.ink) return false;
-  outline(fo, cr, g, place_accent(*g.face, m, base));
+  outline(fo, cr, g, place_accent(g.advance, m, base));
   return true;
 }
 
 // The accent sits above the letter, not below it or across it.
-bool mark_above(const Fonts& fo, int accent) {
-  const Found g = find_latin(fo, latin_char(set_supplement, accent));
+bool mark_above(const Fonts& fo, int accent, bool proportional) {
+  const Found g = find_latin(fo, latin_char(set_supplement, accent), proportional);
   if (g.face == nullptr) return false;
   const Metrics m = metrics(g.face->ft, g.idx);
   return m.ink && m.y0 > 0;
 }
 
-// Draws in the span; px and py are the pel in span units.
+// Draws in the span; px and py are the pel in span units. Shapes need no font.
 bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, double py,
           bool separated) {
   switch (set) {
@@ -458,9 +467,11 @@ bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, 
         linechar(cr, code, px, py);
         return true;
       }
-      const Found g = find_latin(fo, latin_char(set, code));
+      if (latin_char(set, code) == 0) return false;
+      fonts_open(fo);
+      const Found g = find_latin(fo, latin_char(set, code), f.proportional);
       if (g.face == nullptr) return false;
-      if (is_accent(set, code)) return accent_glyph(fo, cr, code, {});
+      if (is_accent(set, code)) return accent_glyph(fo, cr, code, {}, f.proportional);
       return spacing_glyph(fo, cr, g);
     }
     case set_mosaic: {
@@ -471,6 +482,7 @@ bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, 
     case set_katakana:
     case set_katakana_g: {
       if (code <= 0x20 || code >= 0x7F) return false;
+      fonts_open(fo);
       const Found g =
           code <= 0x5F ? find(fo.kana, static_cast<char32_t>(0xFF61 + code - 0x21)) : Found{};
       return (g.face != nullptr && spacing_glyph(fo, cr, g)) || geta_mark(fo, cr);
@@ -478,6 +490,7 @@ bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, 
     case set_kanji:
     case set_kanji_old: {
       if (code == 0x2121) return false;
+      fonts_open(fo);
       const int row = (code >> 8) - 0x21, cell = (code & 0xFF) - 0x21;
       const bool defined =
           code >= 0 && code <= 0xFFFF && row >= 0 && row < 94 && cell >= 0 && cell < 94;
@@ -493,8 +506,10 @@ bool draw(Fonts& fo, cairo_t* cr, int set, int code, const Field& f, double px, 
 
 // ---- Public
 
-std::string fonts_open(Fonts& fo) {
-  std::string msg;
+void fonts_open(Fonts& fo) {
+  if (fo.tried) return;
+  fo.tried = true;
+  std::string& msg = fo.missing;
   auto note = [&msg](std::string_view s) {
     if (!msg.empty()) msg += "; ";
     msg += s;
@@ -507,7 +522,7 @@ std::string fonts_open(Fonts& fo) {
   fo.config = FcInitLoadConfigAndFonts();
   if (fo.config == nullptr) {
     note("fontconfig cannot be set up: no text is drawn");
-    return msg;
+    return;
   }
 
   Match m;
@@ -531,6 +546,12 @@ std::string fonts_open(Fonts& fo) {
     FcCharSetDestroy(lack);
   }
 
+  // Its scale fits the width classes: an n, of the commonest class, takes three quarters of
+  // the field, as it does in the advances.
+  Match p;
+  if (match(fo.config, "DejaVu Sans", nullptr, nullptr, p)) fo.prop = load(p);
+  if (fo.prop.ft != nullptr) fo.prop.advance = advance_of(fo.prop.ft, U'n', 0.6) * 4 / 3;
+
   Match j;
   if (match(fo.config, "IPAGothic", "ja", nullptr, j) && j.kanji) fo.kana = load(j);
   if (fo.kana.ft != nullptr) {
@@ -541,17 +562,18 @@ std::string fonts_open(Fonts& fo) {
     note("no Japanese font: fontconfig gives \"" + (j.family.empty() ? "nothing" : j.family) +
          "\" for IPAGothic, without kanji; katakana and kanji are drawn as geta marks");
   }
-  return msg;
 }
 
 void fonts_close(Fonts& fo) {
-  for (Face* f : {&fo.mono, &fo.extra, &fo.kana, &fo.kanji})
+  for (Face* f : {&fo.mono, &fo.extra, &fo.prop, &fo.kana, &fo.kanji})
     if (f->cf != nullptr) cairo_font_face_destroy(f->cf);
   if (fo.options != nullptr) cairo_font_options_destroy(fo.options);
   if (fo.config != nullptr) FcConfigDestroy(fo.config);
-  fo.mono = fo.extra = fo.kana = fo.kanji = Face{};
+  fo.mono = fo.extra = fo.prop = fo.kana = fo.kanji = Face{};
   fo.options = nullptr;
   fo.config = nullptr;
+  fo.tried = false;
+  fo.missing.clear();
   fo.japanese = false;
   fo.jis.fill(0);
 }
@@ -589,16 +611,17 @@ Glyph accented_path(Fonts& fo, cairo_t* cr, int accent, int set, int code, const
   cairo_matrix_t m;
   if (!span(cr, f, g.fields, m)) return g;
   const auto [px, py] = span_pel(cr, f, g.fields, pel);
+  fonts_open(fo);
   // Under a mark above, i and j drop their dots, as their accented letters do.
   Found dotless;
-  if (set == set_primary && (code == 'i' || code == 'j') && mark_above(fo, accent))
-    dotless = find_latin(fo, code == 'i' ? 0x0131 : 0x0237);
+  if (set == set_primary && (code == 'i' || code == 'j') && mark_above(fo, accent, f.proportional))
+    dotless = find_latin(fo, code == 'i' ? 0x0131 : 0x0237, f.proportional);
   const Found base = dotless.face != nullptr ? dotless
                      : is_accent(set, code)  ? Found{}
-                                             : find_latin(fo, latin_char(set, code));
+                                             : find_latin(fo, latin_char(set, code), f.proportional);
   cairo_save(cr);
   cairo_transform(cr, &m);
-  g.ink = accent_glyph(fo, cr, accent, ink_of(base));
+  g.ink = accent_glyph(fo, cr, accent, ink_of(base), f.proportional);
   if (dotless.face != nullptr ? spacing_glyph(fo, cr, dotless)
                               : draw(fo, cr, set, code, f, px, py, separated))
     g.ink = true;

@@ -20,23 +20,30 @@ struct Face {
   double advance = 0;               // reference advance in em: the width one span holds
 };
 
-/// The fonts of a run, opened once by fonts_open and released by fonts_close.
+/// The fonts of a run, opened by fonts_open at the first character drawn from a font and
+/// released by fonts_close.
 struct Fonts {
+  bool tried = false;    // fonts_open has run; what it found stays until fonts_close
+  std::string missing;   // what it did not find, one line for the user, else ""
   FcConfig* config = nullptr;               // fontconfig with the user's configuration
   cairo_font_options_t* options = nullptr;  // unhinted outlines: glyphs are x-scaled freely
   Face mono;              // primary and supplementary sets: "DejaVu Sans Mono" or the user's choice
   Face extra;             // what mono lacks of those two sets, if fontconfig finds it elsewhere
+  Face prop;              // the same sets in proportional spacing: "DejaVu Sans"; what it lacks
+                          // comes from mono or extra at its scale
   Face kana;              // katakana: "IPAGothic", advance of a half-width katakana
   Face kanji;             // the same font, advance of a kanji
   bool japanese = false;  // kana and kanji hold a font that has kanji
   std::array<char32_t, 94 * 94> jis{};  // JIS X 0208 (row-0x21)*94+(cell-0x21) to Unicode, 0 none
 };
 
-/// Opens the fonts. Returns "" when all are there, else one line for the user (no Japanese
-/// font: katakana and kanji then draw as geta marks), to be printed once per run.
-std::string fonts_open(Fonts& fo);
+/// Opens the fonts, once: later calls do nothing until fonts_close. glyph_path and
+/// accented_path call it for the first character they draw from a font, so that a run
+/// without text never starts fontconfig. What is missing (no Japanese font: katakana and
+/// kanji then draw as geta marks) is left in fo.missing, for the caller to print once per run.
+void fonts_open(Fonts& fo);
 
-/// Releases what fonts_open took; fo is empty again.
+/// Releases what fonts_open took; fo is empty and untried again.
 void fonts_close(Fonts& fo);
 
 /// Frees what cairo and fontconfig keep for the whole process, so that leak checkers see
@@ -49,7 +56,8 @@ void fonts_release_statics();
 struct Field {
   double x = 0, y = 0;
   double w = 1.0 / 40, h = 5.0 / 128;
-  int rotation = 0;  // quarter turns counter-clockwise, taken modulo 4
+  int rotation = 0;           // quarter turns counter-clockwise, taken modulo 4
+  bool proportional = false;  // letters from the proportional face, for proportional spacing
 };
 
 /// The logical pel in the unit screen: the thickness of line-drawing characters and the gap

@@ -89,10 +89,12 @@ constexpr double px = 1.0 / 640, py = 1.0 / 614.4;
 // and 216..239 down.
 constexpr Field field{10.0 / 40, 10 * 5.0 / 128, 1.0 / 40, 5.0 / 128, 0};
 constexpr Box fieldbox{160, 216, 176, 240};
+// The same field for proportional spacing.
+constexpr Field prop_field{field.x, field.y, field.w, field.h, 0, true};
 
 class GlyphTest : public testing::Test {
  protected:
-  void SetUp() override { message = fonts_open(fo); }
+  void SetUp() override { fonts_open(fo); }
   void TearDown() override { fonts_close(fo); }
 
   // Draws one character alone and fills it.
@@ -104,28 +106,79 @@ class GlyphTest : public testing::Test {
   }
 
   Fonts fo;
-  std::string message;
 };
 
 TEST_F(GlyphTest, FontsFound) {
-  EXPECT_EQ("", message);
+  EXPECT_EQ("", fo.missing);
   EXPECT_TRUE(fo.japanese);
   EXPECT_NE(nullptr, fo.mono.ft);
+  EXPECT_NE(nullptr, fo.prop.ft);
   EXPECT_NE(nullptr, fo.kanji.ft);
 }
 
+TEST(Fonts, OpenAtTheFirstCharacterFromAFont) {
+  // Shapes need no font; a letter, a kanji or an accent opens them, once.
+  const struct {
+    int accent, set, code;
+    bool opens;
+  } cases[] = {{-1, set_mosaic, 0x7F, false},    {-1, set_supplement, 0x56, false},
+               {-1, set_primary, 0x20, false},   {-1, naplps::set_drcs, 0x41, false},
+               {-1, set_primary, 'A', true},     {-1, set_supplement, 0x61, true},
+               {-1, set_kanji, 0x467C, true},    {-1, set_katakana, 0x36, true},
+               {0x42, set_mosaic, 0x70, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.set << " " << k.code);
+    Fonts fo;
+    Canvas c;
+    accented_path(fo, c.cr(), k.accent, k.set, k.code, field);
+    EXPECT_EQ(k.opens, fo.tried);
+    EXPECT_EQ(k.opens, fo.mono.ft != nullptr);
+    if (!k.opens) continue;
+    const FT_Face first = fo.mono.ft;
+    glyph_path(fo, c.cr(), set_primary, 'B', field);
+    EXPECT_EQ(first, fo.mono.ft);
+    fonts_close(fo);
+    EXPECT_FALSE(fo.tried);
+  }
+}
+
 TEST_F(GlyphTest, LatinCharactersStayInTheirField) {
-  for (int set : {set_primary, set_supplement}) {
-    for (int code = 0x21; code <= 0x7E; ++code) {
-      SCOPED_TRACE(testing::Message() << std::hex << set << " " << code);
-      Canvas c;
-      const Glyph g = draw(c, set, code);
-      EXPECT_TRUE(g.ink);
-      EXPECT_EQ(1, g.fields);
-      EXPECT_GT(c.ink(fieldbox), 0);
-      EXPECT_EQ(0, c.ink_outside(fieldbox));
+  for (const Field& f : {field, prop_field}) {
+    for (int set : {set_primary, set_supplement}) {
+      for (int code = 0x21; code <= 0x7E; ++code) {
+        SCOPED_TRACE(testing::Message() << std::hex << set << " " << code << " " << f.proportional);
+        Canvas c;
+        const Glyph g = draw(c, set, code, f);
+        EXPECT_TRUE(g.ink);
+        EXPECT_EQ(1, g.fields);
+        EXPECT_GT(c.ink(fieldbox), 0);
+        EXPECT_EQ(0, c.ink_outside(fieldbox));
+      }
     }
   }
+}
+
+TEST_F(GlyphTest, ProportionalLettersFromTheirOwnFace) {
+  // Letters differ from the monospace ones, line drawing does not; without the proportional
+  // face the monospace one stands in.
+  const struct {
+    int set, code;
+    bool differ;
+  } cases[] = {{set_primary, 'i', true}, {set_primary, 'm', true}, {set_supplement, 0x7B, true},
+               {set_supplement, 0x56, false}, {set_mosaic, 0x7F, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.code);
+    Canvas fixed, proportional;
+    draw(fixed, k.set, k.code);
+    draw(proportional, k.set, k.code, prop_field);
+    EXPECT_EQ(k.differ, fixed.differ(proportional, 128) > 10);
+  }
+  cairo_font_face_destroy(fo.prop.cf);
+  fo.prop = Face{};
+  Canvas fixed, stand_in;
+  draw(fixed, set_primary, 'i');
+  draw(stand_in, set_primary, 'i', prop_field);
+  EXPECT_EQ(0, fixed.differ(stand_in));
 }
 
 TEST_F(GlyphTest, BlankCodesAndUnknownSetsDrawNothing) {
@@ -436,56 +489,62 @@ int top_row(const Canvas& c) {
 }
 
 TEST_F(GlyphTest, AccentsSitClearAboveTheLetter) {
-  for (int base : {'A', 'E', 'O', 'W', 'e', 'n', 'y'}) {
-    Canvas letter;
-    draw(letter, set_primary, base);
-    const int top = top_row(letter);
-    for (int accent = 0x40; accent <= 0x4F; ++accent) {
-      SCOPED_TRACE(testing::Message() << static_cast<char>(base) << " " << std::hex << accent);
-      Canvas both;
-      const Glyph a = accented_path(fo, both.cr(), accent, set_primary, base, field);
-      both.fill();
-      EXPECT_TRUE(a.ink);
-      EXPECT_TRUE(a.spacing);
-      EXPECT_EQ(0, both.ink_outside(fieldbox));
-      // What the accent adds to the letter; overlays and marks below (solidus, cedilla, low
-      // line, ogonek) may meet it.
-      int added = 0, onto = 0;
-      for (int y = fieldbox.y0; y < fieldbox.y1; ++y) {
-        for (int x = fieldbox.x0; x < fieldbox.x1; ++x) {
-          if (both.at(x, y) < 128 || letter.at(x, y) >= 128) continue;
-          ++added;
-          onto += y >= top;
+  for (const Field& f : {field, prop_field}) {
+    for (int base : {'A', 'E', 'O', 'W', 'e', 'n', 'y'}) {
+      Canvas letter;
+      draw(letter, set_primary, base, f);
+      const int top = top_row(letter);
+      for (int accent = 0x40; accent <= 0x4F; ++accent) {
+        SCOPED_TRACE(testing::Message() << static_cast<char>(base) << " " << std::hex << accent << " "
+                                        << f.proportional);
+        Canvas both;
+        const Glyph a = accented_path(fo, both.cr(), accent, set_primary, base, f);
+        both.fill();
+        EXPECT_TRUE(a.ink);
+        EXPECT_TRUE(a.spacing);
+        EXPECT_EQ(0, both.ink_outside(fieldbox));
+        // What the accent adds to the letter; overlays and marks below (solidus, cedilla, low
+        // line, ogonek) may meet it.
+        int added = 0, onto = 0;
+        for (int y = fieldbox.y0; y < fieldbox.y1; ++y) {
+          for (int x = fieldbox.x0; x < fieldbox.x1; ++x) {
+            if (both.at(x, y) < 128 || letter.at(x, y) >= 128) continue;
+            ++added;
+            onto += y >= top;
+          }
         }
-      }
-      EXPECT_GT(added, 0);
-      if (accent != 0x49 && accent != 0x4B && accent != 0x4C && accent != 0x4E) {
-        EXPECT_EQ(0, onto);
+        EXPECT_GT(added, 0);
+        if (accent != 0x49 && accent != 0x4B && accent != 0x4C && accent != 0x4E) {
+          EXPECT_EQ(0, onto);
+        }
       }
     }
   }
 }
 
 TEST_F(GlyphTest, IAndJLoseTheirDotsUnderAMarkAbove) {
-  auto accented = [this](int accent, int set, int code) {
-    auto c = std::make_unique<Canvas>();
-    accented_path(fo, c->cr(), accent, set, code, field);
-    c->fill();
-    return c;
-  };
-  for (int accent : {0x42, 0x48, 0x4F}) {
-    SCOPED_TRACE(accent);
-    // i takes the shape of the dotless i of the supplementary set.
-    EXPECT_EQ(0,
-              accented(accent, set_supplement, 0x75)->differ(*accented(accent, set_primary, 'i')));
-    // j too: its mark sits as low as over the dotless i.
-    EXPECT_EQ(top_row(*accented(accent, set_supplement, 0x75)),
-              top_row(*accented(accent, set_primary, 'j')));
+  for (const Field& f : {field, prop_field}) {
+    SCOPED_TRACE(f.proportional);
+    auto accented = [this, &f](int accent, int set, int code) {
+      auto c = std::make_unique<Canvas>();
+      accented_path(fo, c->cr(), accent, set, code, f);
+      c->fill();
+      return c;
+    };
+    for (int accent : {0x42, 0x48, 0x4F}) {
+      SCOPED_TRACE(accent);
+      // i takes the shape of the dotless i of the supplementary set.
+      EXPECT_EQ(0,
+                accented(accent, set_supplement, 0x75)->differ(*accented(accent, set_primary, 'i')));
+      // j too: its mark sits as low as over the dotless i.
+      EXPECT_EQ(top_row(*accented(accent, set_supplement, 0x75)),
+                top_row(*accented(accent, set_primary, 'j')));
+    }
+    // Below the letter the dot stays.
+    Canvas dotted;
+    draw(dotted, set_primary, 'i', f);
+    EXPECT_EQ(top_row(dotted), top_row(*accented(0x4B, set_primary, 'i')));
   }
-  // Below the letter the dot stays.
-  Canvas dotted;
-  draw(dotted, set_primary, 'i');
-  EXPECT_EQ(top_row(dotted), top_row(*accented(0x4B, set_primary, 'i')));
 }
 
 TEST_F(GlyphTest, AnAccentOverAnAccentOrAShape) {

@@ -131,8 +131,9 @@ struct GlyphKey {
   int set, code, accent;
   std::int32_t w, h;    // the character field
   std::int32_t pw, ph;  // the pel, for line drawing and separated mosaics
-  std::int32_t cell;    // proportional spacing: the cell's width, to which wider ink is squeezed; else 0
+  std::int32_t cell;    // proportional spacing: the cell's width, into which the ink is fitted; else 0
   int rotation;
+  bool proportional;    // letters from the proportional face
   bool separated;
   int pattern;          // cells per unit of the pattern drawn into, 0 for the picture
   friend constexpr bool operator==(const GlyphKey&, const GlyphKey&) = default;
@@ -142,7 +143,7 @@ struct GlyphHash {
     std::uint64_t v = 0;
     for (std::int64_t x : {std::int64_t{k.set}, std::int64_t{k.code}, std::int64_t{k.accent}, std::int64_t{k.w},
                            std::int64_t{k.h}, std::int64_t{k.pw}, std::int64_t{k.ph}, std::int64_t{k.cell},
-                           std::int64_t{k.rotation * 2 + k.separated}, std::int64_t{k.pattern}})
+                           std::int64_t{k.rotation * 4 + k.proportional * 2 + k.separated}, std::int64_t{k.pattern}})
       v = (v ^ static_cast<std::uint64_t>(x)) * 0x100000001b3u;
     return static_cast<std::size_t>(v ^ (v >> 29));
   }

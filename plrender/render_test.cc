@@ -5,6 +5,7 @@
 // The first component of a SETCOLOR triple is green, then red, then blue; 7.875 is full.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -406,6 +407,93 @@ TEST(Render, OneStateForManyPages) {
   EXPECT_EQ(black, hex(pixel(r, 400, 400)));
   render(r, a);
   EXPECT_EQ(first, r.pixels);
+}
+
+// Proportional text in a picture width wide. Source units of 1/256 to device pixels: x
+// across from the left, y up from the bottom.
+struct Prop {
+  Render r;
+  double px(double x) const { return x * r.width / 256; }
+  double py(double y) const { return r.height - y * r.width * 0.96 / 256; }
+  // A device pixel with ink: any channel at half or more.
+  bool lit(int x, int y) const {
+    const Rgb c = pixel(r, x, y);
+    return c.r >= 128 || c.g >= 128 || c.b >= 128;
+  }
+  // A column of device pixels near source x without ink over source y0..y1: letters apart.
+  bool gap_near(double x, double y0, double y1) const {
+    const int c = static_cast<int>(px(x));
+    for (int gx = c - 1; gx <= c + 1; ++gx) {
+      bool clear = true;
+      for (int y = static_cast<int>(py(y1)); y < static_cast<int>(py(y0)) && clear; ++y) clear = !lit(gx, y);
+      if (clear) return true;
+    }
+    return false;
+  }
+  // Runs of ink down the device column at source x, over source y0..y1.
+  int runs_down(double x, double y0, double y1) const {
+    int n = 0;
+    bool was = false;
+    for (int y = static_cast<int>(py(y1)); y < static_cast<int>(py(y0)); ++y) {
+      const bool on = lit(static_cast<int>(px(x)), y);
+      n += on && !was;
+      was = on;
+    }
+    return n;
+  }
+};
+
+Prop prop(int width, int w, int h, std::string_view text) {
+  Prop p;
+  p.r.fonts = test_fonts;
+  p.r.width = width;
+  p.r.height = width * 3 / 4;
+  render(p.r, assemble("NSR\nTEXT 3 0 0 0 0 0 (" + std::to_string(w) + "," + std::to_string(h) +
+                       ")\nPSETA (20,100)\nTYPE \"" + std::string(text) + "\n"));
+  return p;
+}
+
+// Letters of proportional text keep their shapes in their narrow cells: each letter of
+// "Dillon" keeps apart from the next, and the i keeps its dot.
+TEST(Render, ProportionalLettersKeepTheirShapes) {
+  const struct {
+    int width, w, h;
+    std::vector<double> bounds;  // between the letters' cells, from the cursor
+  } cases[] = {{640, 8, 12, {6, 8, 10, 12, 18}}, {1280, 8, 12, {6, 8, 10, 12, 18}}, {640, 16, 24, {12, 16, 20, 24, 36}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.width << " " << k.w << "x" << k.h);
+    const Prop p = prop(k.width, k.w, k.h, "Dillon");
+    for (double b : k.bounds) EXPECT_TRUE(p.gap_near(20 + b, 100, 100 + k.h)) << b;
+    EXPECT_EQ(2, p.runs_down(20 + (k.bounds[0] + k.bounds[1]) / 2, 100, 100 + k.h));
+  }
+}
+
+// A letter wider than its cell is narrowed to it and centred in it: its ink inside the cell,
+// as far from either edge. The cells of a field of 16/256: W 16, A 12, 1 6.
+TEST(Render, WideLettersAreNarrowedToTheirCells) {
+  const struct {
+    std::string_view letter;
+    double cell;
+  } cases[] = {{"W", 16}, {"A", 12}, {"1", 6}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.letter);
+    const Prop p = prop(640, 16, 24, k.letter);
+    // Columns with ink in the cell's height, in device pixels.
+    int first = -1, last = -1;
+    for (int x = 0; x < p.r.width; ++x) {
+      for (int y = static_cast<int>(p.py(124)); y < static_cast<int>(p.py(100)); ++y) {
+        const Rgb c = pixel(p.r, x, y);
+        if (c.r == 0 && c.g == 0 && c.b == 0) continue;
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+    const double x0 = p.px(20), x1 = p.px(20 + k.cell);
+    EXPECT_GE(first, static_cast<int>(x0));
+    EXPECT_LT(last, static_cast<int>(std::ceil(x1)));
+    EXPECT_NEAR(first - x0, x1 - (last + 1), 1.5);
+  }
 }
 
 // A kanji is drawn in its two fields; the blank code draws nothing; two kanji differ.

@@ -15,8 +15,8 @@ Fonts* test_fonts = nullptr;
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   auto fonts = std::make_unique<plrender::Fonts>();
-  if (const std::string missing = plrender::fonts_open(*fonts); !missing.empty())
-    std::fprintf(stderr, "%s\n", missing.c_str());
+  plrender::fonts_open(*fonts);
+  if (!fonts->missing.empty()) std::fprintf(stderr, "%s\n", fonts->missing.c_str());
   plrender::test_fonts = fonts.get();
   const int rc = RUN_ALL_TESTS();
   plrender::test_fonts = nullptr;

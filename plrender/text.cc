@@ -266,18 +266,38 @@ void take_path(cairo_t* cr, Outline& o) {
   }
 }
 
+// Ink wider than the room of its cell is narrowed to it about the cell's centre, which is
+// the field's, but to no less than min_narrow of its width: further, a letter loses its
+// shape. Ink that fits but pokes out on one side moves in.
+void fit(Outline& o, const Text& t, double room) {
+  constexpr double min_narrow = 0.7;
+  if (!(room > 0)) return;
+  auto [lo, hi] = std::minmax_element(o.pts.begin(), o.pts.end(), [](Pt a, Pt b) { return a.x < b.x; });
+  const double x0 = lo->x, x1 = hi->x, ink = x1 - x0;
+  const double mid = (t.rotation == 2 ? -0.5 : 0.5) * static_cast<double>(W(t)) / unit;
+  const double k = ink > room ? std::max(min_narrow, room / ink) : 1;
+  const double w = ink * k;
+  // Where the ink's left edge goes: narrowed about the centre, then inside the room, or
+  // centred on it where it is still wider.
+  const double left =
+      w > room ? mid - w / 2 : std::clamp(mid + (x0 - mid) * k, mid - room / 2, mid + room / 2 - w);
+  for (Pt& q : o.pts) q.x = static_cast<float>(left + (q.x - x0) * k);
+}
+
 using SurfaceHold = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using CairoHold = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
-// The outline of a character in the present field, its corner at (0, 0), made once.
-const Outline& outline_of(Render& r, const Char& c, int64_t cell) {
+// The outline of a character in the present field, its corner at (0, 0), made once. In
+// proportional spacing its letters come from the proportional face, and the ink is fitted
+// to its cell.
+const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t cell) {
   static const Outline none;
   if (r.fonts == nullptr) return none;
   const Text& t = r.t;
   const bool pel = uses_pel(c);
   const GlyphKey key{c.set, c.code, c.accent, t.cw, t.ch, pel ? r.g.pw : 0, pel ? r.g.ph : 0,
-                     static_cast<std::int32_t>(cell), t.rotation, c.set == nc::set_mosaic && t.underline,
-                     r.pattern};
+                     static_cast<std::int32_t>(cell), t.rotation, proportional,
+                     c.set == nc::set_mosaic && t.underline, r.pattern};
   Glyphs& gs = r.glyphs;
   if (gs.width != r.width || gs.height != r.height || gs.map.size() >= 8192) {
     gs.map.clear();
@@ -296,7 +316,7 @@ const Outline& outline_of(Render& r, const Char& c, int64_t cell) {
   // half the points to fill.
   cairo_set_tolerance(cr.get(), 0.25);
   const double u = unit;
-  const Field f{0, 0, t.cw / u, t.ch / u, t.rotation};
+  const Field f{0, 0, t.cw / u, t.ch / u, t.rotation, proportional};
   const Pel p{r.g.pw / u, r.g.ph / u};
   const bool separated = key.separated;
   if (c.accent >= 0) {
@@ -305,18 +325,8 @@ const Outline& outline_of(Render& r, const Char& c, int64_t cell) {
     glyph_path(*r.fonts, cr.get(), c.set, c.code, f, p, separated);
   }
   take_path(cr.get(), o);
-  if (cell > 0 && !o.pts.empty()) {
-    // Ink wider than its cell, less a pixel, is narrowed about the field's centre line, but
-    // not below 0.7: a monospace i or l squeezed into its slot loses its shape.
-    auto [lo, hi] = std::minmax_element(o.pts.begin(), o.pts.end(), [](Pt a, Pt b) { return a.x < b.x; });
-    const double ink = static_cast<double>(hi->x) - lo->x;
-    const double room = static_cast<double>(cell) / unit - 1 / xscale(r);
-    if (ink > room && room > 0) {
-      const double k = std::max(0.7, room / ink);
-      const double mid = (t.rotation == 2 ? -0.5 : 0.5) * static_cast<double>(W(t)) / unit;
-      for (Pt& q : o.pts) q.x = static_cast<float>(mid + (q.x - mid) * k);
-    }
-  }
+  // Shapes reach the field's edges to join their neighbours; only a font's ink is fitted.
+  if (cell > 0 && !pel && !o.pts.empty()) fit(o, t, static_cast<double>(cell) / unit - 1 / xscale(r));
   return gs.map.emplace(key, std::move(o)).first->second;
 }
 
@@ -386,7 +396,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
       fill_quad(r, cell, p);
     }
   } else {
-    const Outline& gl = outline_of(r, c, m.proportional ? m.width : 0);
+    const Outline& gl = outline_of(r, c, m.proportional, m.proportional ? m.width : 0);
     if (knock) {
       knock_out(r, cell, gl, po, fg);
     } else {
@@ -448,7 +458,7 @@ void lone_accent(Render& r) {
   const Char c{nc::set_supplement, t.accent, -1};
   t.accent = -1;
   pay(r);
-  const Outline& gl = outline_of(r, c, 0);
+  const Outline& gl = outline_of(r, c, measure(r, c).proportional, 0);
   const V cur = cursor(t);
   fill_outline(r, gl, at(r, cur.x, cur.y), t.reverse && r.g.mode == 2 ? entry_ink(r.g.bg) : drawing_ink(r));
 }
