@@ -1,7 +1,8 @@
 # Disassembles an assembled page and assembles the listing again: the bytes must not change.
-# -b: a page may hold SDC, which would otherwise end the listing there.
+# OPTIONS are unplasm's: -b, as a page may hold SDC, which would otherwise end the listing
+# there, and -v for a page with shifts of its own.
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${UNPLASM} -b -o ${WORK}/page.txt ${NPB} RESULT_VARIABLE rc)
+execute_process(COMMAND ${UNPLASM} ${OPTIONS} -o ${WORK}/page.txt ${NPB} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "unplasm exited with ${rc}")
 endif()

@@ -347,6 +347,50 @@ TEST(Render, MacroNestingIsBoundedAndTold) {
   EXPECT_FALSE(flat.too_deep);
 }
 
+// Macro bodies written so that a terminal runs them as they read: a call leaves the macro set
+// in GL, so a body that types begins with SI, and SI after each call tells plasm where the body
+// left GL. A drawn character cell at APS 10 0 shows its mode 2 background at (16 k + 2, 238).
+TEST(Render, MacrosAsATerminalRunsThem) {
+  struct {
+    std::string_view name;
+    std::string_view src;
+    bool eight;
+    std::vector<int> drawn, blank;  // character cells along the row
+  } const cases[] = {
+      {"a body that begins with SI types its text",
+       "NSR\nSELECTCOLOR 7 8\nDEFMACRO 0x41\nSI\nTYPE \"ab\nEND\nAPS 10 0\nMACRO 0x41\n", true, {0, 1}, {2}},
+      {"without it the body's letters call macros",
+       "NSR\nSELECTCOLOR 7 8\nDEFMACRO 0x41\nTYPE \"ab\nEND\nAPS 10 0\nMACRO 0x41\n", true, {}, {0, 1}},
+      {"two calls in a row, each followed by SI, then text",
+       "NSR\nSELECTCOLOR 7 8\nDEFMACRO 0x41\nSI\nTYPE \"ab\nEND\nAPS 10 0\nMACRO 0x41\nSI\nMACRO 0x41\nSI\n"
+       "TYPE \"c\n",
+       true, {0, 1, 2, 3, 4}, {5}},
+      {"7-bit: defined after an SI of its own where a drawing left the PDI set in GL",
+       "NSR\nSELECTCOLOR 7 8\nPOINTA (0,0)\nSI\nDEFMACRO 0x41\nSI\nTYPE \"ab\nEND\nAPS 10 0\nTYPE \"c\nMACRO 0x41\n"
+       "SI\n",
+       false, {0, 1, 2}, {3}},
+      {"7-bit: without that SI the text after END is read as drawing data",
+       "NSR\nSELECTCOLOR 7 8\nPOINTA (0,0)\nDEFMACRO 0x41\nSI\nTYPE \"ab\nEND\nAPS 10 0\nTYPE \"c\nMACRO 0x41\n"
+       "SI\n",
+       false, {0, 1}, {2}},
+      {"DEFPMACRO types at once and at each call",
+       "NSR\nSELECTCOLOR 7 8\nAPS 10 0\nDEFPMACRO 0x41\nSI\nTYPE \"ab\nEND\nMACRO 0x41\nSI\n", true, {0, 1, 2, 3}, {4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plasm::Plasm p;
+    p.env8bit = c.eight;
+    const std::string bytes = plasm::assemble(p, c.src);
+    ASSERT_EQ(0, p.err);
+    Render r;
+    r.fonts = test_fonts;
+    render(r, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(r.too_deep);
+    for (int k : c.drawn) EXPECT_EQ(blue, hex(pixel(r, 16 * k + 2, 238))) << "cell " << k;
+    for (int k : c.blank) EXPECT_EQ(black, hex(pixel(r, 16 * k + 2, 238))) << "cell " << k;
+  }
+}
+
 TEST(Render, WidthScalesThePicture) {
   Render r;
   r.width = 1280;

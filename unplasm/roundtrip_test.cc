@@ -179,12 +179,25 @@ TEST(Shortened, Rule) {
   for (const auto& c : cases) EXPECT_EQ(c.ok, shortened(c.a, c.b)) << c.a << " -> " << c.b;
 }
 
+// A page with SO or SI lines of its own (a macro body that types) comes back through the
+// listing of -v, which shows them; the build's example test checks its bytes that way.
+bool own_shifts(const fs::path& src) {
+  std::istringstream in(proc::read_file(src.string()));
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t b = line.find_first_not_of(" \t");
+    if (b == std::string::npos) continue;
+    const std::string word = line.substr(b, line.find_first_of(" \t*", b) - b);
+    if (word == "SO" || word == "SI") return true;
+  }
+  return false;
+}
+
 TEST(RoundTrip, Examples) {
   const fs::path dir = NAPLPS_EXAMPLES;
   std::vector<fs::path> pages;
   if (fs::is_directory(dir))
     for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().extension() == ".src") pages.push_back(e.path());
+      if (e.path().extension() == ".src" && !own_shifts(e.path())) pages.push_back(e.path());
   if (pages.empty()) GTEST_SKIP() << "no example pages in " << dir;
   std::sort(pages.begin(), pages.end());
   for (const auto& p : pages) {
