@@ -404,6 +404,20 @@ TEST(Cli, SlideShowNames) {
   for (const Case& c : cases) check(c);
 }
 
+TEST(Cli, SlideShowOfAThousandScreensAtMost) {
+  // A point and a pause, 1,005 times: a thousand pictures, then the show ends with a message.
+  std::string src = "NSR\n";
+  for (int i = 0; i < 1005; ++i) src += "POINTA (" + std::to_string(i % 200) + "," + std::to_string(i / 200) + ")\nWAIT 1\n";
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/p.nap", page(src));
+  const proc::Result r = proc::run(exe, {"-m", "-x64", "p.nap"}, std::string(), dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(r.err.ends_with(out_to("p-1000.png") + "p.nap: more than 1000 screens, the slide show is cut short\n"))
+      << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 200));
+  EXPECT_EQ(std::make_pair(64L, 48L), png_size(proc::read_file(dir + "/p-1000.png")));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/p-1001.png"));
+}
+
 TEST(Cli, WithoutFontsOneMessageForTheRun) {
   // fontconfig with no font at all: the fonts open at the first page with text, and what
   // they lack is said once, after that page; every page is drawn.

@@ -22,6 +22,7 @@ namespace {
 constexpr int default_width = 640;
 constexpr int min_width = 64, max_width = 4096;
 constexpr std::size_t block = std::size_t{1} << 16;  // bytes of an output block
+constexpr int max_screens = 1000;                    // pictures of one page's slide show
 
 void usage(std::FILE* e) {
   std::fprintf(e, "NAPLPS Page Renderer V%s by Morvek\n", cli::version);
@@ -218,6 +219,11 @@ bool changed(const Render& r, const Show& s) {
 
 void take(Render& r, Show& s) {
   if (s.failed) return;
+  // A page of many pauses would write a file for each: past the bound the show ends.
+  if (s.taken == max_screens) {
+    r.stop = too_many_screens;
+    return;
+  }
   char num[16];
   std::snprintf(num, sizeof num, "-%03d", ++s.taken);
   const std::string name = s.stem + num + std::string(kinds[static_cast<std::size_t>(s.job.format)].ext);
@@ -246,6 +252,9 @@ void report_bounds(const Render& r, Job& job, const char* label) {
     job.status = cli::bad;
   } else if (r.stop == too_many) {
     std::fprintf(job.err, "%s: more than %zu objects to draw, the page is cut short\n", label, r.max_objects);
+    job.status = cli::bad;
+  } else if (r.stop == too_many_screens) {
+    std::fprintf(job.err, "%s: more than %d screens, the slide show is cut short\n", label, max_screens);
     job.status = cli::bad;
   }
   // A work bound too: a macro that calls itself would otherwise end unseen.
@@ -281,7 +290,7 @@ bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string st
   r.screen_ctx = nullptr;
   report_bounds(r, job, label);
   // The final screen, and a page that never drew still gives its one picture.
-  if (!failed && (s.taken == 0 || changed(r, s))) take(r, s);
+  if (!failed && r.stop != too_many_screens && (s.taken == 0 || changed(r, s))) take(r, s);
   return failed;
 }
 

@@ -160,7 +160,7 @@ struct Glyphs {
 };
 
 /// Why a page stopped before its end.
-enum Stop : int { running = 0, too_long = 1, too_many = 2 };
+enum Stop : int { running = 0, too_long = 1, too_many = 2, too_many_screens = 3 };
 
 /// The whole state of one page. A fresh instance renders a fresh page.
 struct Render {
