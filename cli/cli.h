@@ -126,6 +126,7 @@ struct ToUtf8 {
 struct FromUtf8 {
   bool on = false;
   iconv_t cd{};
+  iconv_t back{};                 // CP932 to UTF-8: the code point of a character in a message
   std::FILE* efp = stderr;
   const char* label = "<stdin>";  // the input in messages
   int line = 1;                   // line of the next byte to convert
@@ -258,6 +259,9 @@ bool open_from_utf8(Input& in, std::FILE* efp);
 void close_from_utf8(Input& in);
 /// fill for converted input: the next bytes that the conversion gives, in hand.
 int fill_utf8(Input& in);
+/// The Unicode code point of one CP932 character of the converted input, or -1 when the
+/// bytes are none.
+std::int32_t code_point(FromUtf8& u, std::string_view sjis);
 
 /// Which Shift-JIS characters come back through UTF-8 unchanged.
 struct Cp932Check {

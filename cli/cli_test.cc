@@ -507,6 +507,22 @@ TEST(Utf8, InputCharacterCutByTheBlock) {
   EXPECT_EQ(0xe3, getbyte(in));
 }
 
+TEST(Utf8, CodePointOfAConvertedCharacter) {
+  Input in;
+  EXPECT_EQ(-1, code_point(in.from_utf8, "A"));  // no conversion
+  ASSERT_TRUE(open_from_utf8(in, stderr));
+  struct {
+    std::string_view sjis;
+    std::int32_t code;
+  } const cases[] = {
+      {"\xfb\xfc", 0x9AD9}, {"\xfa\xb1", 0xFA11}, {"\xf0\x40", 0xE000}, {"\x82\xa0", 0x3042}, {"A", 0x41},
+      {"\xfc\x4c", -1},  // no character of CP932
+      {"\x82\xa0\x82\xa0", -1}, {"", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.code, code_point(in.from_utf8, c.sjis)) << c.sjis;
+  close_from_utf8(in);
+}
+
 TEST(Utf8, OutputConvertedAfterItIsFormatted) {
   File m = temp();
   Writer w;

@@ -167,6 +167,11 @@ bool open_from_utf8(Input& in, std::FILE* efp) {
   FromUtf8& u = in.from_utf8;
   u.cd = iconv_open(cp932, utf8);
   if (failed(u.cd)) return false;
+  u.back = iconv_open(utf8, cp932);
+  if (failed(u.back)) {
+    iconv_close(u.cd);
+    return false;
+  }
   u.on = true;
   u.efp = efp;
   // The block for a stream is made when one is read: an input in memory needs none.
@@ -179,6 +184,7 @@ void close_from_utf8(Input& in) {
   FromUtf8& u = in.from_utf8;
   if (!u.on) return;
   iconv_close(u.cd);
+  iconv_close(u.back);
   u.on = false;
   u.raw = {};
   u.rp = u.rend = nullptr;
@@ -214,6 +220,22 @@ int fill_utf8(Input& in) {
     u.rp = u.raw.data();
     u.rend = u.rp + tail + got;
   }
+}
+
+std::int32_t code_point(FromUtf8& u, std::string_view sjis) {
+  if (!u.on) return -1;
+  char out[8];
+  char* ib = readonly(sjis.data());
+  std::size_t ileft = sjis.size();
+  char* ob = out;
+  std::size_t oleft = sizeof out;
+  const bool whole = iconv(u.back, &ib, &ileft, &ob, &oleft) != static_cast<std::size_t>(-1) && ileft == 0;
+  iconv(u.back, nullptr, nullptr, nullptr, nullptr);
+  const auto* const b = reinterpret_cast<const unsigned char*>(out);
+  const auto* const e = reinterpret_cast<const unsigned char*>(ob);
+  if (!whole || b == e) return -1;
+  const Decoded d = decode(b, e);
+  return d.len == e - b ? d.code : -1;
 }
 
 bool open_check(Cp932Check& c) {

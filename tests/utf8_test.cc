@@ -171,6 +171,22 @@ TEST(Utf8, CharactersLeftOut) {
   EXPECT_EQ("0f 0f", hex(m.out));
 }
 
+TEST(Utf8, CharactersWithoutJisCode) {
+  // CP932's vendor and user areas have no JIS X 0208 code: left out of TYPE by their code
+  // point, -k or not; raw bytes keep them.
+  const std::string src = "NSR\nTYPE \"\u9AD9a\n\"\uFA11\uE000\u4E9C\nGSET 0x2442 \"\u9AD9\n";
+  const std::string said = stdout_note +
+                           "<stdin>(2): No JIS X 0208 code for U+9AD9\n<stdin>(3): No JIS X 0208 code for U+FA11\n"
+                           "<stdin>(3): No JIS X 0208 code for U+E000\n";
+  for (const char* k : {"-7", "-k"}) {
+    SCOPED_TRACE(k);
+    const proc::Result r = proc::run(PLASM_EXE, {"-7", k, "-u", "-s", "-"}, src);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(said, r.err);
+    EXPECT_EQ("1f 0f 61 1b 24 2a 42 1b 6e 30 21 fb fc 0f", hex(r.out));
+  }
+}
+
 TEST(Utf8, ListingOfCharactersWithoutUnicode) {
   // Kanji of rows that CP932 leaves empty (-k keeps them), katakana codes whose bytes are
   // lead bytes or unmapped: raw lines in the set TYPE writes them in, read back to the same
@@ -198,7 +214,7 @@ TEST(Utf8, ListingOfCharactersWithoutUnicode) {
 }
 
 TEST(Utf8, ListingKeepsTheNameAndTheLines) {
-  // The name of the input is the system's: it goes out as it is.
+  // The name of the input is the system's, it goes out as it is.
   const std::string dir = proc::tempdir();
   const std::string name = "\xe3\x83\x9a\xe3\x83\xbc\xe3\x82\xb8.npb";  // ページ.npb
   // 100 kanji: the Shift-JIS listing wraps after 37 of them, at 80 columns.
