@@ -122,11 +122,12 @@ struct ToUtf8 {
 
 /// UTF-8 input converted to Shift-JIS before it is in hand (-u), block by block. A character
 /// that CP932 has no code for, and malformed UTF-8, are left out, each with a message
-/// "label(line): ..." on efp.
+/// "label(line): ..." on efp. A byte-order mark that starts an input is passed over.
 struct FromUtf8 {
   bool on = false;
   iconv_t cd{};
   iconv_t back{};                 // CP932 to UTF-8: the code point of a character in a message
+  bool at_start = false;          // nothing of the current input converted yet
   std::FILE* efp = stderr;
   const char* label = "<stdin>";  // the input in messages
   int line = 1;                   // line of the next byte to convert

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 
 #include "cli/cli.h"
 
@@ -73,9 +74,23 @@ void leave_out(FromUtf8& u) {
   u.left_out = true;
 }
 
+constexpr unsigned char bom[] = {0xEF, 0xBB, 0xBF};
+
+// Editors start a file with a byte-order mark, which is no character of the text. False while
+// the bytes in hand could still be the start of one.
+bool pass_bom(FromUtf8& u) {
+  const auto n = std::min(static_cast<std::size_t>(u.rend - u.rp), std::size(bom));
+  const bool prefix = std::equal(u.rp, u.rp + n, bom);
+  if (prefix && n < std::size(bom) && !u.eof) return false;
+  if (prefix && n == std::size(bom)) u.rp += n;
+  u.at_start = false;
+  return true;
+}
+
 // Converts the UTF-8 in hand into out, at most cap bytes, and returns how many it made. An
 // incomplete character at the end stays for more input.
 std::size_t convert(FromUtf8& u, unsigned char* out, std::size_t cap) {
+  if (u.at_start && !pass_bom(u)) return 0;
   char* ob = reinterpret_cast<char*>(out);
   std::size_t oleft = cap;
   while (u.rp != u.rend) {

@@ -187,6 +187,17 @@ TEST(Utf8, CharactersWithoutJisCode) {
   }
 }
 
+TEST(Utf8, ByteOrderMark) {
+  // Passed over at the start of each source, a character without code anywhere else.
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/a.txt", "\uFEFFTYPE \"A\n");
+  proc::write_file(dir + "/b.txt", "\uFEFFTYPE \"\uFEFFB\n");
+  const proc::Result r = proc::run(PLASM_EXE, {"-u", "-s", "a.txt", "b.txt"}, "", dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(stdout_note + "b.txt(1): No Shift-JIS code for U+FEFF\n", r.err);
+  EXPECT_EQ("41 0f 42 0f", hex(r.out));
+}
+
 TEST(Utf8, ListingOfCharactersWithoutUnicode) {
   // Kanji of rows that CP932 leaves empty (-k keeps them), katakana codes whose bytes are
   // lead bytes or unmapped: raw lines in the set TYPE writes them in, read back to the same
