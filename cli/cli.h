@@ -277,4 +277,8 @@ void close_check(Cp932Check& c);
 /// from it as the same bytes.
 bool round_trips(Cp932Check& c, std::string_view bytes);
 
+/// A file name for a listing in UTF-8, written so that plasm -u reads it without a message:
+/// each UTF-8 character that CP932 has a code for as it is, every other byte as \xHH.
+std::string utf8_name(std::string_view name);
+
 }  // namespace cli

@@ -530,6 +530,19 @@ TEST(Utf8, CodePointOfAConvertedCharacter) {
   close_from_utf8(in);
 }
 
+TEST(Utf8, NameThatPlasmReadsBack) {
+  struct {
+    std::string_view name, shown;
+  } const cases[] = {
+      {"page.npb", "page.npb"},
+      {"\xe3\x83\x9a\xe9\xab\x99.npb", "\xe3\x83\x9a\xe9\xab\x99.npb"},  // in CP932, the vendor area too
+      {"a\xff\x83y", "a\\xff\\x83y"},                                      // no UTF-8
+      {"\xe3\x83" ".", "\\xe3\\x83."},                                     // cut short
+      {"\xef\xbf\xbd\xf0\x9f\x98\x80", "\\xef\\xbf\\xbd\\xf0\\x9f\\x98\\x80"},  // no CP932 code
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.shown, utf8_name(c.name)) << c.name;
+}
+
 TEST(Utf8, OutputConvertedAfterItIsFormatted) {
   File m = temp();
   Writer w;

@@ -298,4 +298,39 @@ bool round_trips(Cp932Check& c, std::string_view bytes) {
   return std::string_view(back, static_cast<std::size_t>(ob - back)) == bytes;
 }
 
+std::string utf8_name(std::string_view name) {
+  // Opened only for a name beyond ASCII, which is rare.
+  const iconv_t cd = iconv_open(cp932, utf8);
+  // True when CP932 has a code for the one character of n bytes at p.
+  auto coded = [cd](const unsigned char* p, std::size_t n) {
+    if (failed(cd)) return false;
+    char out[8];
+    char* ib = readonly(p);
+    char* ob = out;
+    std::size_t oleft = sizeof out;
+    const bool ok = iconv(cd, &ib, &n, &ob, &oleft) != static_cast<std::size_t>(-1) && n == 0;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return ok;
+  };
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  const auto* const e = p + name.size();
+  while (p != e) {
+    const Decoded d = decode(p, e);
+    const auto n = static_cast<std::size_t>(d.len);
+    if (d.code >= 0 && (d.code < 0x80 || coded(p, n))) {
+      out.append(reinterpret_cast<const char*>(p), n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        char x[5];
+        std::snprintf(x, sizeof x, "\\x%02x", p[i]);
+        out += x;
+      }
+    }
+    p += d.len;
+  }
+  if (!failed(cd)) iconv_close(cd);
+  return out;
+}
+
 }  // namespace cli

@@ -225,7 +225,7 @@ TEST(Utf8, ListingOfCharactersWithoutUnicode) {
 }
 
 TEST(Utf8, ListingKeepsTheNameAndTheLines) {
-  // The name of the input is the system's, it goes out as it is.
+  // The name of the input is the system's, already UTF-8 here: it goes out as it is.
   const std::string dir = proc::tempdir();
   const std::string name = "\xe3\x83\x9a\xe3\x83\xbc\xe3\x82\xb8.npb";  // ページ.npb
   // 100 kanji: the Shift-JIS listing wraps after 37 of them, at 80 columns.
@@ -241,6 +241,21 @@ TEST(Utf8, ListingKeepsTheNameAndTheLines) {
   // After the header, the Shift-JIS listing through iconv says the same.
   const std::size_t h = header(name).size();
   EXPECT_EQ(to_utf8(s.out.substr(h)), l.out.substr(h));
+}
+
+TEST(Utf8, ListingOfANameThatIsNoUtf8) {
+  // A name in Shift-JIS, and a character that CP932 has no code for: written so that
+  // plasm -u takes the listing without a word.
+  const std::string dir = proc::tempdir();
+  const std::string name = "\x83y\x81[\x83W\U0001F600.npb";  // ページ in Shift-JIS
+  proc::write_file(dir + "/" + name, unhex("1b 24 29 42 0e 30 21"));
+  const proc::Result l = proc::run(UNPLASM_EXE, {"-u", name}, "", dir);
+  EXPECT_EQ(0, l.status);
+  EXPECT_EQ(header("\\x83y\\x81[\\x83W\\xf0\\x9f\\x98\\x80.npb") + "TYPE \"\u4E9C\n", l.out);
+  const proc::Result a = proc::run(PLASM_EXE, {"-u", "-s", "-"}, l.out);
+  EXPECT_EQ(0, a.status);
+  EXPECT_EQ(stdout_note, a.err);
+  EXPECT_EQ("1b 24 2a 42 1b 6e 30 21 0f", hex(a.out));
 }
 
 }  // namespace
