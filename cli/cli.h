@@ -122,10 +122,12 @@ struct ToUtf8 {
 
 /// UTF-8 input converted to Shift-JIS before it is in hand (-u), block by block. A character
 /// that CP932 has no code for, and malformed UTF-8, are left out, each with a message
-/// "label(line): ..." on efp.
+/// "label(line): ..." on efp. A byte-order mark that starts an input is passed over.
 struct FromUtf8 {
   bool on = false;
   iconv_t cd{};
+  iconv_t back{};                 // CP932 to UTF-8: the code point of a character in a message
+  bool at_start = false;          // nothing of the current input converted yet
   std::FILE* efp = stderr;
   const char* label = "<stdin>";  // the input in messages
   int line = 1;                   // line of the next byte to convert
@@ -258,6 +260,9 @@ bool open_from_utf8(Input& in, std::FILE* efp);
 void close_from_utf8(Input& in);
 /// fill for converted input: the next bytes that the conversion gives, in hand.
 int fill_utf8(Input& in);
+/// The Unicode code point of one CP932 character of the converted input, or -1 when the
+/// bytes are none.
+std::int32_t code_point(FromUtf8& u, std::string_view sjis);
 
 /// Which Shift-JIS characters come back through UTF-8 unchanged.
 struct Cp932Check {
@@ -271,5 +276,9 @@ void close_check(Cp932Check& c);
 /// True when bytes are one CP932 character that has a Unicode code point and comes back
 /// from it as the same bytes.
 bool round_trips(Cp932Check& c, std::string_view bytes);
+
+/// A file name for a listing in UTF-8, written so that plasm -u reads it without a message:
+/// each UTF-8 character that CP932 has a code for as it is, every other byte as \xHH.
+std::string utf8_name(std::string_view name);
 
 }  // namespace cli

@@ -458,6 +458,12 @@ TEST(Utf8, InputConvertedAsItIsRead) {
       {"\x82\xa0" "a\x82\xa2", "a", "t(1): Malformed UTF-8\nt(1): Malformed UTF-8\n"},
       {"\xe3\x81" "a", "a", "t(1): Malformed UTF-8\n"},               // cut by another character
       {"a\n\n\xe3\x81", "a\n\n", "t(3): Malformed UTF-8\n"},      // cut by the end
+      // A byte-order mark is passed over at the start only; a part of one is malformed.
+      {"\xef\xbb\xbf" "a", "a", ""},
+      {"\xef\xbb\xbf", "", ""},
+      {"\xef\xbb\xbf\xef\xbb\xbf", "", "t(1): No Shift-JIS code for U+FEFF\n"},
+      {"a\xef\xbb\xbf", "a", "t(1): No Shift-JIS code for U+FEFF\n"},
+      {"\xef\xbb", "", "t(1): Malformed UTF-8\n"},
   };
   for (const auto& c : cases) {
     in.from_utf8.label = "t";
@@ -476,14 +482,14 @@ TEST(Utf8, InputConvertedAsItIsRead) {
 
 TEST(Utf8, InputCharacterCutByTheBlock) {
   const TempDir t;
-  // A kanji across the end of the first block, a character without code on line 3 of the
-  // second, malformed bytes at the very end.
-  std::string utf8(in_block - 1, 'x');
+  // A byte-order mark, a kanji across the end of the first block, a character without code
+  // on line 3 of the second, malformed bytes at the very end.
+  std::string utf8 = "\xef\xbb\xbf" + std::string(in_block - 4, 'x');
   utf8[10] = '\n';
   utf8 += "\xe6\xbc\xa2\n\xf0\x9f\x98\x80\n\xe3\x81";
   write_file(t.path + "/f", utf8);
-  std::string want(in_block - 1, 'x');
-  want[10] = '\n';
+  std::string want(in_block - 4, 'x');
+  want[7] = '\n';
   want += "\x8a\xbf\n\n";
   File e = temp();
   Input in;
@@ -497,14 +503,44 @@ TEST(Utf8, InputCharacterCutByTheBlock) {
   EXPECT_EQ(want, got);
   EXPECT_EQ("f(3): No Shift-JIS code for U+1F600\nf(4): Malformed UTF-8\n", text(e.get()));
   EXPECT_FALSE(in.rderr);
-  // The next input starts afresh.
-  set_input(in, std::string_view("\xe3\x81\x82"));
+  // The next input starts afresh, its own mark passed over too.
+  set_input(in, std::string_view("\xef\xbb\xbf\xe3\x81\x82"));
   EXPECT_EQ(0x82, getbyte(in));
+  EXPECT_EQ(0xa0, getbyte(in));
   EXPECT_FALSE(in.from_utf8.left_out);
   close_from_utf8(in);
   // Without the conversion the bytes are as they are.
   set_input(in, std::string_view("\xe3"));
   EXPECT_EQ(0xe3, getbyte(in));
+}
+
+TEST(Utf8, CodePointOfAConvertedCharacter) {
+  Input in;
+  EXPECT_EQ(-1, code_point(in.from_utf8, "A"));  // no conversion
+  ASSERT_TRUE(open_from_utf8(in, stderr));
+  struct {
+    std::string_view sjis;
+    std::int32_t code;
+  } const cases[] = {
+      {"\xfb\xfc", 0x9AD9}, {"\xfa\xb1", 0xFA11}, {"\xf0\x40", 0xE000}, {"\x82\xa0", 0x3042}, {"A", 0x41},
+      {"\xfc\x4c", -1},  // no character of CP932
+      {"\x82\xa0\x82\xa0", -1}, {"", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.code, code_point(in.from_utf8, c.sjis)) << c.sjis;
+  close_from_utf8(in);
+}
+
+TEST(Utf8, NameThatPlasmReadsBack) {
+  struct {
+    std::string_view name, shown;
+  } const cases[] = {
+      {"page.npb", "page.npb"},
+      {"\xe3\x83\x9a\xe9\xab\x99.npb", "\xe3\x83\x9a\xe9\xab\x99.npb"},  // in CP932, the vendor area too
+      {"a\xff\x83y", "a\\xff\\x83y"},                                      // no UTF-8
+      {"\xe3\x83" ".", "\\xe3\\x83."},                                     // cut short
+      {"\xef\xbf\xbd\xf0\x9f\x98\x80", "\\xef\\xbf\\xbd\\xf0\\x9f\\x98\\x80"},  // no CP932 code
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.shown, utf8_name(c.name)) << c.name;
 }
 
 TEST(Utf8, OutputConvertedAfterItIsFormatted) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 
 #include "cli/cli.h"
 
@@ -73,9 +74,23 @@ void leave_out(FromUtf8& u) {
   u.left_out = true;
 }
 
+constexpr unsigned char bom[] = {0xEF, 0xBB, 0xBF};
+
+// Editors start a file with a byte-order mark, which is no character of the text. False while
+// the bytes in hand could still be the start of one.
+bool pass_bom(FromUtf8& u) {
+  const auto n = std::min(static_cast<std::size_t>(u.rend - u.rp), std::size(bom));
+  const bool prefix = std::equal(u.rp, u.rp + n, bom);
+  if (prefix && n < std::size(bom) && !u.eof) return false;
+  if (prefix && n == std::size(bom)) u.rp += n;
+  u.at_start = false;
+  return true;
+}
+
 // Converts the UTF-8 in hand into out, at most cap bytes, and returns how many it made. An
 // incomplete character at the end stays for more input.
 std::size_t convert(FromUtf8& u, unsigned char* out, std::size_t cap) {
+  if (u.at_start && !pass_bom(u)) return 0;
   char* ob = reinterpret_cast<char*>(out);
   std::size_t oleft = cap;
   while (u.rp != u.rend) {
@@ -167,6 +182,11 @@ bool open_from_utf8(Input& in, std::FILE* efp) {
   FromUtf8& u = in.from_utf8;
   u.cd = iconv_open(cp932, utf8);
   if (failed(u.cd)) return false;
+  u.back = iconv_open(utf8, cp932);
+  if (failed(u.back)) {
+    iconv_close(u.cd);
+    return false;
+  }
   u.on = true;
   u.efp = efp;
   // The block for a stream is made when one is read: an input in memory needs none.
@@ -179,6 +199,7 @@ void close_from_utf8(Input& in) {
   FromUtf8& u = in.from_utf8;
   if (!u.on) return;
   iconv_close(u.cd);
+  iconv_close(u.back);
   u.on = false;
   u.raw = {};
   u.rp = u.rend = nullptr;
@@ -214,6 +235,22 @@ int fill_utf8(Input& in) {
     u.rp = u.raw.data();
     u.rend = u.rp + tail + got;
   }
+}
+
+std::int32_t code_point(FromUtf8& u, std::string_view sjis) {
+  if (!u.on) return -1;
+  char out[8];
+  char* ib = readonly(sjis.data());
+  std::size_t ileft = sjis.size();
+  char* ob = out;
+  std::size_t oleft = sizeof out;
+  const bool whole = iconv(u.back, &ib, &ileft, &ob, &oleft) != static_cast<std::size_t>(-1) && ileft == 0;
+  iconv(u.back, nullptr, nullptr, nullptr, nullptr);
+  const auto* const b = reinterpret_cast<const unsigned char*>(out);
+  const auto* const e = reinterpret_cast<const unsigned char*>(ob);
+  if (!whole || b == e) return -1;
+  const Decoded d = decode(b, e);
+  return d.len == e - b ? d.code : -1;
 }
 
 bool open_check(Cp932Check& c) {
@@ -259,6 +296,41 @@ bool round_trips(Cp932Check& c, std::string_view bytes) {
     return false;
   }
   return std::string_view(back, static_cast<std::size_t>(ob - back)) == bytes;
+}
+
+std::string utf8_name(std::string_view name) {
+  // Opened only for a name beyond ASCII, which is rare.
+  const iconv_t cd = iconv_open(cp932, utf8);
+  // True when CP932 has a code for the one character of n bytes at p.
+  auto coded = [cd](const unsigned char* p, std::size_t n) {
+    if (failed(cd)) return false;
+    char out[8];
+    char* ib = readonly(p);
+    char* ob = out;
+    std::size_t oleft = sizeof out;
+    const bool ok = iconv(cd, &ib, &n, &ob, &oleft) != static_cast<std::size_t>(-1) && n == 0;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return ok;
+  };
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  const auto* const e = p + name.size();
+  while (p != e) {
+    const Decoded d = decode(p, e);
+    const auto n = static_cast<std::size_t>(d.len);
+    if (d.code >= 0 && (d.code < 0x80 || coded(p, n))) {
+      out.append(reinterpret_cast<const char*>(p), n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        char x[5];
+        std::snprintf(x, sizeof x, "\\x%02x", p[i]);
+        out += x;
+      }
+    }
+    p += d.len;
+  }
+  if (!failed(cd)) iconv_close(cd);
+  return out;
 }
 
 }  // namespace cli

@@ -48,7 +48,8 @@
 //                writes in the primary set). The first pass writes such kanji codes from
 //                TYPE text, and such katakana as raw bytes of a set given by number whose
 //                final is 0x49. From the unit that reaches the first of them on, nothing is
-//                compared.
+//                compared. A pair with a lead byte 0xF0 to 0xFC has no kanji code at all:
+//                plasm leaves it out of TYPE text with a message, which is no fault here.
 // raw-shift      After an escape sequence or definition that the next byte cut short, the
 //                disassembler lists that byte as itself when it is a shift or designation it
 //                would hide: a locking shift or a designation as a raw ESC line. plasm writes
@@ -285,6 +286,20 @@ struct Assembly {
   bool full = false;  // reached the output bound
 };
 
+// The messages of plasm but those of text left out for want of a kanji code, which is
+// sjis-text.
+std::string faults(std::string_view messages) {
+  std::string out;
+  while (!messages.empty()) {
+    const std::size_t end = messages.find('\n');
+    const std::size_t n = end == npos ? messages.size() : end + 1;
+    const std::string_view line = messages.substr(0, n);
+    if (line.find("): No JIS X 0208 code for ") == npos) out += line;
+    messages.remove_prefix(n);
+  }
+  return out;
+}
+
 std::optional<std::string> assemble(std::string_view source, const Options& o, Assembly& a) {
   Mem err;
   plasm::Plasm p;
@@ -298,7 +313,7 @@ std::optional<std::string> assemble(std::string_view source, const Options& o, A
   a.cmds.reserve(source.size() / 16 + 16);
   a.bytes = plasm::assemble(p, source);
   a.full = plasm::full(p);
-  if (!err.s.empty()) return "plasm: " + err.s;
+  if (const std::string f = faults(err.s); !f.empty()) return "plasm: " + f;
   return std::nullopt;
 }
 

@@ -6,6 +6,10 @@ namespace naplps {
 /// True for a Shift-JIS lead byte: 0x81..0x9F or 0xE0..0xFC.
 constexpr bool iskanji(int b) { return (b > 0x80 && b <= 0x9F) || (b > 0xDF && b <= 0xFC); }
 
+/// True for a lead byte of CP932's user and vendor areas, 0xF0..0xFC: its characters lie past
+/// the 94 rows of JIS X 0208 and have no code there.
+constexpr bool beyond_jis(int b) { return b >= 0xF0 && b <= 0xFC; }
+
 // Inline: both run once per character of every text.
 
 /// Shift-JIS value (lead * 256 + trail, taken modulo 65536) to its JIS X 0208 code.

@@ -44,6 +44,16 @@ TEST(Kanji, LeadBytes) {
   }
 }
 
+TEST(Kanji, LeadBytesBeyondTheTable) {
+  // Exactly the lead bytes whose pairs mstojis leaves outside rows 0x21 to 0x7E.
+  for (int b = 0x81; b <= 0xFC; ++b) {
+    if (!iskanji(b)) continue;
+    bool outside = false;
+    for (unsigned t : {0x40u, 0x9Eu, 0xFCu}) outside |= (mstojis(static_cast<unsigned>(b) << 8 | t) >> 8) > 0x7E;
+    EXPECT_EQ(outside, beyond_jis(b)) << std::hex << b;
+  }
+}
+
 TEST(Kanji, Katakana) {
   EXPECT_EQ(0x31, katakana_code(0xB1));
   EXPECT_EQ(0x20, katakana_code(0xA0));

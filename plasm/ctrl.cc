@@ -1,5 +1,6 @@
 // Control functions, text and raw bytes.
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "naplps/codes.h"
@@ -37,6 +38,17 @@ int params(Plasm& p, int off) {
 
 // Kanji rows 9 to 15 hold no characters; they become the ideographic space.
 constexpr bool nonstandard(unsigned code) { return code > 0x2920 && code <= 0x2F7E; }
+
+// A character of CP932's user or vendor area has no JIS X 0208 code to write: it is left out
+// and said, with its Unicode code point when the source was UTF-8.
+void no_jis_code(Plasm& p, unsigned pair) {
+  p.err = bad;
+  const char sjis[] = {static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF)};
+  if (const std::int32_t u = cli::code_point(p.from_utf8, {sjis, 2}); u >= 0)
+    std::fprintf(p.efp, "%s(%d): No JIS X 0208 code for U+%04X\n", p.file, p.line, static_cast<unsigned>(u));
+  else
+    std::fprintf(p.efp, "%s(%d): No JIS X 0208 code for Shift-JIS %04X\n", p.file, p.line, pair);
+}
 
 // gselect for a character of a text: mostly the set is already in GL, and that needs no call.
 void select(Plasm& p, int set) {
@@ -133,12 +145,17 @@ int type(Plasm& p, int) {
       if (naplps::iskanji(static_cast<int>(b))) {
         // A lead byte without its trail byte writes nothing.
         if (i + 1 >= s.size()) break;
-        unsigned code = naplps::mstojis(b << 8 | static_cast<unsigned char>(s[i + 1]));
+        const unsigned pair = b << 8 | static_cast<unsigned char>(s[i + 1]);
+        i += 2;
+        if (naplps::beyond_jis(static_cast<int>(b))) {
+          no_jis_code(p, pair);
+          continue;
+        }
+        unsigned code = naplps::mstojis(pair);
         select(p, naplps::set_kanji);
         if (!p.nonstd && nonstandard(code)) code = 0x2121;
         gputc(p, static_cast<int>(code >> 8));
         gputc(p, static_cast<int>(code & 0xFF));
-        i += 2;
       } else if (b <= 0x80) {
         select(p, naplps::set_primary);
         gputc(p, static_cast<int>(b));

@@ -87,7 +87,6 @@ TEST(Ctrl, Type) {
       {"TYPE \"\x88\x9e", "1b 24 2a 42 1b 6e 21 21 0f"},  // 0x2F7E, the last replaced
       {"TYPE \"\x88\x9f", "1b 24 2a 42 1b 6e 30 21 0f"},
       {"TYPE \"\x81\x09", "1b 24 2a 42 1b 6e ff ea 0f"},
-      {"TYPE \"\xf0\x40", "1b 24 2a 42 1b 6e df 21 0f"},
       // A lead byte without a trail byte writes nothing and selects nothing.
       {"TYPE \"A\x88", "41 0f"},
       {"TYPE \"\x88", "0f"},
@@ -104,6 +103,37 @@ TEST(Ctrl, Type) {
       {"TYPE \"\xb1\nTYPE \"A\xb1", "1b 2a 49 1b 6e 31 0f 41 1b 6e 31 0f", {.bit7 = true}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.bytes, hexof(c.src, c.opts)) << c.src;
+}
+
+TEST(Ctrl, TypeLeavesOutWhatJisX0208HasNoCodeFor) {
+  // Lead bytes 0xF0 to 0xFC, CP932's user and vendor areas: left out and said, with or
+  // without -k; the text around them and raw bytes go out as ever.
+  struct {
+    std::string_view src;
+    std::string_view bytes;
+    std::string_view err;
+    Opts opts = {};
+  } const cases[] = {
+      {"TYPE \"a\xfb\xfc" "b", "61 62 0f", "f.src(1): No JIS X 0208 code for Shift-JIS FBFC\n"},
+      {"TYPE \"\xfa\xb1", "0f", "f.src(1): No JIS X 0208 code for Shift-JIS FAB1\n", {.bit7 = true}},
+      {"TYPE \"\xf0\x40\x88\x9f", "1b 24 2a 42 1b 6e 30 21 0f", "f.src(1): No JIS X 0208 code for Shift-JIS F040\n"},
+      {"\nTYPE \"\xfc\xfc\n\"\xef\xfc", "1b 24 2a 42 1b 6e 7e 7e 0f",
+       "f.src(2): No JIS X 0208 code for Shift-JIS FCFC\n", {.k = true}},
+      {"TYPE \"\xf0\x40\xf0", "0f", "f.src(1): No JIS X 0208 code for Shift-JIS F040\n"},  // a lone lead says nothing
+      {"GSET 0x2442 \"\xfb\xfc", "1b 24 2a 42 1b 6e fb fc 0f", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.src);
+    Plasm p;
+    test::Sink e;
+    p.efp = e.f;
+    p.file = "f.src";
+    p.env8bit = !c.opts.bit7;
+    p.nonstd = c.opts.k;
+    EXPECT_EQ(c.bytes, hex(assemble(p, c.src)));
+    EXPECT_EQ(c.err, e.str());
+    EXPECT_EQ(c.err.empty() ? 0 : 1, p.err);
+  }
 }
 
 TEST(Ctrl, LongTypeLineLosesNoText) {

@@ -128,7 +128,8 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       {"00 00 00  1b 24 2a 47 1b 6e 41 42", "explained [set-by-number]"},
       // 0x2457 is designated as 0x57, the PDI set: its data bytes join the LINEA after them.
       {"00 00 00  1b 24 57 41 49 54 28 42 30", "explained [set-by-number]"},
-      // Raw katakana of 0x2449, designated as 0x49: code 0x7c is the lead byte 0xfc.
+      // Raw katakana of 0x2449, designated as 0x49: code 0x7c is the lead byte 0xfc, whose
+      // pair the second assembly leaves out of its TYPE text.
       {"00 00 00  1b 24 2a 49 1b 6e 7c 41", "explained [sjis-text]"},
       // Katakana code 0x65 is the byte 0xe5, a lead byte: with the space after it the kanji
       // code 0x6901 is written, whose second byte is SOH.

@@ -171,6 +171,33 @@ TEST(Utf8, CharactersLeftOut) {
   EXPECT_EQ("0f 0f", hex(m.out));
 }
 
+TEST(Utf8, CharactersWithoutJisCode) {
+  // CP932's vendor and user areas have no JIS X 0208 code: left out of TYPE by their code
+  // point, -k or not; raw bytes keep them.
+  const std::string src = "NSR\nTYPE \"\u9AD9a\n\"\uFA11\uE000\u4E9C\nGSET 0x2442 \"\u9AD9\n";
+  const std::string said = stdout_note +
+                           "<stdin>(2): No JIS X 0208 code for U+9AD9\n<stdin>(3): No JIS X 0208 code for U+FA11\n"
+                           "<stdin>(3): No JIS X 0208 code for U+E000\n";
+  for (const char* k : {"-7", "-k"}) {
+    SCOPED_TRACE(k);
+    const proc::Result r = proc::run(PLASM_EXE, {"-7", k, "-u", "-s", "-"}, src);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(said, r.err);
+    EXPECT_EQ("1f 0f 61 1b 24 2a 42 1b 6e 30 21 fb fc 0f", hex(r.out));
+  }
+}
+
+TEST(Utf8, ByteOrderMark) {
+  // Passed over at the start of each source, a character without code anywhere else.
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/a.txt", "\uFEFFTYPE \"A\n");
+  proc::write_file(dir + "/b.txt", "\uFEFFTYPE \"\uFEFFB\n");
+  const proc::Result r = proc::run(PLASM_EXE, {"-u", "-s", "a.txt", "b.txt"}, "", dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(stdout_note + "b.txt(1): No Shift-JIS code for U+FEFF\n", r.err);
+  EXPECT_EQ("41 0f 42 0f", hex(r.out));
+}
+
 TEST(Utf8, ListingOfCharactersWithoutUnicode) {
   // Kanji of rows that CP932 leaves empty (-k keeps them), katakana codes whose bytes are
   // lead bytes or unmapped: raw lines in the set TYPE writes them in, read back to the same
@@ -198,7 +225,7 @@ TEST(Utf8, ListingOfCharactersWithoutUnicode) {
 }
 
 TEST(Utf8, ListingKeepsTheNameAndTheLines) {
-  // The name of the input is the system's: it goes out as it is.
+  // The name of the input is the system's, already UTF-8 here: it goes out as it is.
   const std::string dir = proc::tempdir();
   const std::string name = "\xe3\x83\x9a\xe3\x83\xbc\xe3\x82\xb8.npb";  // ページ.npb
   // 100 kanji: the Shift-JIS listing wraps after 37 of them, at 80 columns.
@@ -214,6 +241,21 @@ TEST(Utf8, ListingKeepsTheNameAndTheLines) {
   // After the header, the Shift-JIS listing through iconv says the same.
   const std::size_t h = header(name).size();
   EXPECT_EQ(to_utf8(s.out.substr(h)), l.out.substr(h));
+}
+
+TEST(Utf8, ListingOfANameThatIsNoUtf8) {
+  // A name in Shift-JIS, and a character that CP932 has no code for: written so that
+  // plasm -u takes the listing without a word.
+  const std::string dir = proc::tempdir();
+  const std::string name = "\x83y\x81[\x83W\U0001F600.npb";  // ページ in Shift-JIS
+  proc::write_file(dir + "/" + name, unhex("1b 24 29 42 0e 30 21"));
+  const proc::Result l = proc::run(UNPLASM_EXE, {"-u", name}, "", dir);
+  EXPECT_EQ(0, l.status);
+  EXPECT_EQ(header("\\x83y\\x81[\\x83W\\xf0\\x9f\\x98\\x80.npb") + "TYPE \"\u4E9C\n", l.out);
+  const proc::Result a = proc::run(PLASM_EXE, {"-u", "-s", "-"}, l.out);
+  EXPECT_EQ(0, a.status);
+  EXPECT_EQ(stdout_note, a.err);
+  EXPECT_EQ("1b 24 2a 42 1b 6e 30 21 0f", hex(a.out));
 }
 
 }  // namespace

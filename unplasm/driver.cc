@@ -28,9 +28,9 @@ void header(Unplasm& u) {
   put(std::snprintf(line, sizeof line, "* Reverse NAPLPS Assember Ver %s\n", cli::version));
   _nputs(u, "* NAPLPS code file \"");
   if (u.to_utf8.on && std::ranges::any_of(u.infile, [](char c) { return (c & 0x80) != 0; })) {
-    // The name is the system's, not Shift-JIS: it goes out as it is.
+    // The name is the system's, not Shift-JIS: it goes out as UTF-8 that plasm -u reads back.
     _nflush(u);
-    cli::write_as_is(u, u.infile);
+    cli::write_as_is(u, cli::utf8_name(u.infile));
   } else {
     _nputs(u, u.infile);
   }
