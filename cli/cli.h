@@ -132,6 +132,7 @@ struct FromUtf8 {
   const char* label = "<stdin>";  // the input in messages
   int line = 1;                   // line of the next byte to convert
   bool left_out = false;          // a character of the current input was left out
+  std::uint64_t left = 0;         // characters of the current input left out
   bool eof = false;               // the stream behind the input has given all its bytes
   const unsigned char* rp = nullptr;    // UTF-8 not yet converted: in raw, or of an input in memory
   const unsigned char* rend = nullptr;
@@ -260,6 +261,10 @@ bool open_from_utf8(Input& in, std::FILE* efp);
 void close_from_utf8(Input& in);
 /// fill for converted input: the next bytes that the conversion gives, in hand.
 int fill_utf8(Input& in);
+/// Messages about characters left out of one input, at most this many; then one more.
+constexpr std::uint64_t max_left_out_said = 100;
+/// After an input: says how many characters were left out in all, when not all were said.
+void end_from_utf8(FromUtf8& u);
 /// The Unicode code point of one CP932 character of the converted input, or -1 when the
 /// bytes are none.
 std::int32_t code_point(FromUtf8& u, std::string_view sjis);

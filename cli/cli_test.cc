@@ -480,6 +480,38 @@ TEST(Utf8, InputConvertedAsItIsRead) {
   close_from_utf8(in);
 }
 
+TEST(Utf8, ManyLeftOutOfOneInput) {
+  // Refused characters between kanji, whose bytes the short windows after each refusal cut:
+  // the kanji all come through, and after 100 messages one says how many there were.
+  std::string utf8, want;
+  for (int i = 0; i < 150; ++i) {
+    utf8 += "\xf0\x9f\x98\x80" + std::string(static_cast<std::size_t>(i % 40), 'x') + "\xe6\x97\xa5\xe6\x9c\xac";
+    want += std::string(static_cast<std::size_t>(i % 40), 'x') + "\x93\xfa\x96\x7b";
+  }
+  utf8 += "\xff";
+  File e = temp();
+  Input in;
+  ASSERT_TRUE(open_from_utf8(in, e.get()));
+  in.from_utf8.label = "t";
+  set_input(in, utf8);
+  std::string got;
+  for (int b; (b = getbyte(in)) >= 0;) got.push_back(static_cast<char>(b));
+  end_from_utf8(in.from_utf8);
+  EXPECT_EQ(want, got);
+  std::string said;
+  for (int i = 0; i < 100; ++i) said += "t(1): No Shift-JIS code for U+1F600\n";
+  EXPECT_EQ(said + "t: 151 characters left out in all\n", text(e.get()));
+  // The count is the input's own.
+  e = temp();
+  in.from_utf8.efp = e.get();
+  set_input(in, std::string_view("\xf0\x9f\x98\x80"));
+  while (getbyte(in) >= 0) {
+  }
+  end_from_utf8(in.from_utf8);
+  EXPECT_EQ("t(1): No Shift-JIS code for U+1F600\n", text(e.get()));
+  close_from_utf8(in);
+}
+
 TEST(Utf8, InputCharacterCutByTheBlock) {
   const TempDir t;
   // A byte-order mark, a kanji across the end of the first block, a character without code

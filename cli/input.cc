@@ -10,6 +10,7 @@ void restart_utf8(FromUtf8& u, const unsigned char* p, const unsigned char* e, b
   iconv(u.cd, nullptr, nullptr, nullptr, nullptr);
   u.line = 1;
   u.left_out = false;
+  u.left = 0;
   u.at_start = true;
   u.eof = eof;
   u.rp = p;

@@ -59,20 +59,31 @@ void count_lines(FromUtf8& u, const unsigned char* from, const unsigned char* to
   u.line = static_cast<int>(static_cast<unsigned>(u.line) + static_cast<unsigned>(n));
 }
 
+// One more character left out; true while its message is still to be said.
+bool say_left_out(FromUtf8& u) {
+  u.left_out = true;
+  return ++u.left <= max_left_out_said;
+}
+
 // What iconv refused at rp: a character that CP932 has no code for, or malformed UTF-8, which
 // goes as far as the continuation bytes after it. Left out, with a message.
 void leave_out(FromUtf8& u) {
   const Decoded d = decode(u.rp, u.rend);
+  const bool say = say_left_out(u);
   if (d.code >= 0) {
-    std::fprintf(u.efp, "%s(%d): No Shift-JIS code for U+%04X\n", u.label, u.line, static_cast<unsigned>(d.code));
+    if (say) std::fprintf(u.efp, "%s(%d): No Shift-JIS code for U+%04X\n", u.label, u.line, static_cast<unsigned>(d.code));
     u.rp += d.len;
   } else {
-    std::fprintf(u.efp, "%s(%d): Malformed UTF-8\n", u.label, u.line);
+    if (say) std::fprintf(u.efp, "%s(%d): Malformed UTF-8\n", u.label, u.line);
     ++u.rp;
     while (u.rp != u.rend && (*u.rp & 0xC0) == 0x80) ++u.rp;
   }
-  u.left_out = true;
 }
+
+// What iconv is given after it refused a character: the whole rest of the block would make
+// it go over that rest again for every character it refuses, so it gets a window that
+// starts small there and doubles with each stretch it converts.
+constexpr std::size_t small_window = 64;
 
 constexpr unsigned char bom[] = {0xEF, 0xBB, 0xBF};
 
@@ -93,16 +104,26 @@ std::size_t convert(FromUtf8& u, unsigned char* out, std::size_t cap) {
   if (u.at_start && !pass_bom(u)) return 0;
   char* ob = reinterpret_cast<char*>(out);
   std::size_t oleft = cap;
+  std::size_t window = SIZE_MAX;
   while (u.rp != u.rend) {
+    const auto rest = static_cast<std::size_t>(u.rend - u.rp);
+    const std::size_t given = std::min(rest, window);
     char* ib = readonly(u.rp);
-    std::size_t ileft = static_cast<std::size_t>(u.rend - u.rp);
+    std::size_t ileft = given;
     const std::size_t r = iconv(u.cd, &ib, &ileft, &ob, &oleft);
+    const int why = errno;
     const auto* const done = reinterpret_cast<const unsigned char*>(ib);
     count_lines(u, u.rp, done);
     u.rp = done;
-    if (r != static_cast<std::size_t>(-1)) break;
-    if (errno != EILSEQ) break;  // EINVAL: cut by the block's end; E2BIG: the next fill goes on
+    if (r != static_cast<std::size_t>(-1) || (why == EINVAL && given < rest)) {
+      // The window converted, or cut a character: the rest follows in a larger one.
+      if (given == rest) break;
+      window = window > SIZE_MAX / 2 ? SIZE_MAX : 2 * window;
+      continue;
+    }
+    if (why != EILSEQ) break;  // EINVAL: cut by the block's end; E2BIG: the next fill goes on
     leave_out(u);
+    window = small_window;
   }
   return cap - oleft;
 }
@@ -216,8 +237,7 @@ int fill_utf8(Input& in) {
     if (u.eof || in.ifp == nullptr) {
       // A character cut by the end of the input.
       if (u.rp != u.rend) {
-        std::fprintf(u.efp, "%s(%d): Malformed UTF-8\n", u.label, u.line);
-        u.left_out = true;
+        if (say_left_out(u)) std::fprintf(u.efp, "%s(%d): Malformed UTF-8\n", u.label, u.line);
         u.rp = u.rend;
       }
       in.ended = true;
@@ -235,6 +255,11 @@ int fill_utf8(Input& in) {
     u.rp = u.raw.data();
     u.rend = u.rp + tail + got;
   }
+}
+
+void end_from_utf8(FromUtf8& u) {
+  if (u.left > max_left_out_said)
+    std::fprintf(u.efp, "%s: %llu characters left out in all\n", u.label, static_cast<unsigned long long>(u.left));
 }
 
 std::int32_t code_point(FromUtf8& u, std::string_view sjis) {

@@ -13,6 +13,7 @@ namespace {
 void assemble_input(Plasm& p) {
   p.from_utf8.label = p.file;
   conv(p);
+  if (p.from_utf8.on) cli::end_from_utf8(p.from_utf8);
   if (p.from_utf8.left_out) p.err = bad;
 }
 

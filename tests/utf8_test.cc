@@ -169,6 +169,15 @@ TEST(Utf8, CharactersLeftOut) {
                 "Not found \"none\"\n",
             m.err);
   EXPECT_EQ("0f 0f", hex(m.out));
+  // A source in another encoding: 100 messages, then the count at the input's end.
+  std::string many = "TYPE \"";
+  for (int i = 0; i < 120; ++i) many += "\U0001F600x";
+  const proc::Result n = proc::run(PLASM_EXE, {"-u", "-s", "-"}, many + "\n");
+  EXPECT_EQ(1, n.status);
+  std::string said;
+  for (int i = 0; i < 100; ++i) said += "<stdin>(1): No Shift-JIS code for U+1F600\n";
+  EXPECT_EQ(stdout_note + said + "<stdin>: 120 characters left out in all\n", n.err);
+  EXPECT_EQ(std::string(120, 'x'), n.out.substr(0, 120));
 }
 
 TEST(Utf8, CharactersWithoutJisCode) {
