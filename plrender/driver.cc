@@ -185,11 +185,13 @@ bool open_picture(Job& job, const char* name) {
 // Draws the page as it stands into the picture opened, and closes it.
 void write_picture(Render& r, Job& job, const char* name) {
   bool made = false;
+  Written w = Written::whole;
   if (job.format == Format::png) {
     draw(r);
     made = write_png(r, put, &job.out);
   } else {
-    made = write_vector(r, job.format, put, &job.out);
+    w = write_vector(r, job.format, put, &job.out);
+    made = w != Written::failed;
   }
   cli::flush(job.out.w, job.out.buf.data(), job.out.len);
   if (!cli::close_output(job.out.w, name, job.err)) {
@@ -197,6 +199,10 @@ void write_picture(Render& r, Job& job, const char* name) {
   } else if (!made) {
     std::fprintf(job.err, "Can't write outfile \"%s\"\n", cli::shown(name));
     job.status = cli::noout;
+  } else if (w == Written::cut) {
+    std::fprintf(job.err, "%s: the %s would pass %llu bytes, the picture is cut short\n", cli::shown(name),
+                 job.format == Format::svg ? "SVG" : "PDF", static_cast<unsigned long long>(max_document));
+    job.status = cli::bad;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 
 namespace plrender {
@@ -64,8 +65,31 @@ Surface mask_tile(const Bitmap& b, Colour on, Colour off) {
   return s;
 }
 
-// Sets the source for a paint.
-void source(const Render& r, cairo_t* cr, const Paint& p) {
+// A pattern's tile, made once for each paint call: the same surface painted through again
+// is one image in an SVG or PDF, where a new one per fill would be embedded per fill.
+struct Tile {
+  Surface s{nullptr, cairo_surface_destroy};
+  int ty = 0;  // hatching: the cell's row for the image's top row
+};
+// What shapes a tile: the pattern, the pel or the bitmap, the two colours.
+using TileKey = std::array<std::uint32_t, 5>;
+struct Tiles {
+  std::map<TileKey, Tile> map;
+  std::uint64_t bytes = 0;  // pixels of the tiles made, 4 bytes each
+};
+// Tiles kept for reuse: past this the kept ones are dropped, so that a page of many large
+// hatchings in many colours does not hold them all.
+constexpr std::uint64_t max_kept = std::uint64_t{64} << 20;
+
+std::uint64_t tile_bytes(const Tile& t) {
+  return std::uint64_t{4} * static_cast<std::uint64_t>(cairo_image_surface_get_width(t.s.get())) *
+         static_cast<std::uint64_t>(cairo_image_surface_get_height(t.s.get()));
+}
+
+// Sets the source for a paint, its tile from tiles or made into them; made is the new tile's
+// bytes, 0 when it was there.
+void source(const Render& r, cairo_t* cr, const Paint& p, Tiles& tiles, std::uint64_t& made) {
+  made = 0;
   const Colour on = resolve(r, p.fg), off = resolve(r, p.bg);
   const bool hatched = p.pattern >= vertical && p.pattern <= cross;
   const bool masked = p.pattern >= mask_a && p.bitmap >= 0 && static_cast<std::size_t>(p.bitmap) < r.d.bitmaps.size();
@@ -73,17 +97,33 @@ void source(const Render& r, cairo_t* cr, const Paint& p) {
     cairo_set_source_rgb(cr, on.c.r / 255.0, on.c.g / 255.0, on.c.b / 255.0);
     return;
   }
+  // Vertical hatching does not depend on the pel's height, horizontal on its width.
+  const TileKey key = hatched ? TileKey{p.pattern, p.pattern == horizontal ? 0u : p.pw, p.pattern == vertical ? 0u : p.ph,
+                                        argb(on), argb(off)}
+                              : TileKey{mask_a, static_cast<std::uint32_t>(p.bitmap), 0, argb(on), argb(off)};
+  auto it = tiles.map.find(key);
+  if (it == tiles.map.end()) {
+    Tile t;
+    if (hatched) {
+      t.s = hatch_tile(r, p, on, off, t.ty);
+    } else {
+      t.s = mask_tile(r.d.bitmaps[static_cast<std::size_t>(p.bitmap)], on, off);
+    }
+    made = tile_bytes(t);
+    if (tiles.bytes + made > max_kept) {
+      tiles.map.clear();
+      tiles.bytes = 0;
+    }
+    tiles.bytes += made;
+    it = tiles.map.emplace(key, std::move(t)).first;
+  }
+  const Tile& tile = it->second;
   cairo_matrix_t m;
-  Surface tile{nullptr, cairo_surface_destroy};
-  const bool device = hatched;
   if (hatched) {
-    int ty = 0;
-    tile = hatch_tile(r, p, on, off, ty);
     // Device pixels under a whole translation, which the compositor copies without resampling.
-    cairo_matrix_init_translate(&m, 0, ty);
+    cairo_matrix_init_translate(&m, 0, tile.ty);
   } else {
     const Bitmap& b = r.d.bitmaps[static_cast<std::size_t>(p.bitmap)];
-    tile = mask_tile(b, on, off);
     // The bitmap spans the mask size from its corner, turned with it; a negative side mirrors it.
     const double mw = p.mw != 0 ? p.mw : 1.0 / r.width, mh = p.mh != 0 ? p.mh : 1.0 / r.height;
     cairo_matrix_init_scale(&m, std::max(b.w, 1) / mw, std::max(b.h, 1) / mh);
@@ -94,11 +134,12 @@ void source(const Render& r, cairo_t* cr, const Paint& p) {
     cairo_matrix_multiply(&m, &turn, &m);
     cairo_matrix_translate(&m, -p.mx, -p.my);
   }
-  Pattern pat(cairo_pattern_create_for_surface(tile.get()), cairo_pattern_destroy);
+  // A pattern of its own for each paint, as the matrix differs; the surface is shared.
+  Pattern pat(cairo_pattern_create_for_surface(tile.s.get()), cairo_pattern_destroy);
   cairo_pattern_set_matrix(pat.get(), &m);
   cairo_pattern_set_extend(pat.get(), CAIRO_EXTEND_REPEAT);
   cairo_pattern_set_filter(pat.get(), CAIRO_FILTER_NEAREST);
-  if (device) {
+  if (hatched) {
     // A pattern is locked to the user space in force when it is set.
     cairo_matrix_t user;
     cairo_get_matrix(cr, &user);
@@ -110,36 +151,117 @@ void source(const Render& r, cairo_t* cr, const Paint& p) {
   cairo_set_source(cr, pat.get());
 }
 
+// Hatching in a vector document whose tile would pass this many pixels is drawn as stripes:
+// a few shapes of a large pel cost less than an image of nearly the whole picture per colour.
+constexpr std::uint64_t max_tile_pixels = std::uint64_t{1} << 18;
+
+bool striped(const Render& r, const Paint& p) {
+  if (p.pattern != cross) return false;
+  return std::uint64_t(std::min(2 * p.pw, r.width)) * std::uint64_t(std::min(2 * p.ph, r.height)) > max_tile_pixels;
+}
+
+// The "on" stripes of cross hatching in device pixels, as hatch_tile has them, as a path.
+void stripes_path(const Render& r, const Paint& p, cairo_t* cr) {
+  const int pw = p.pw, ph = p.ph;
+  for (int x = 0; x < r.width; x += 2 * pw) cairo_rectangle(cr, x, 0, std::min(pw, r.width - x), r.height);
+  // Rows counted up from the bottom.
+  for (int y = r.height; y > 0; y -= 2 * ph) {
+    const int top = std::max(y - ph, 0);
+    cairo_rectangle(cr, 0, top, r.width, y - top);
+  }
+}
+
+// A shape's contours as the current path.
+void contours(const Display& d, const Shape& s, cairo_t* cr) {
+  cairo_new_path(cr);
+  for (std::uint32_t c = s.c0; c < s.c1; ++c) {
+    const std::uint32_t b = c == 0 ? 0 : d.cend[c - 1], e = d.cend[c];
+    if (b == e) continue;
+    cairo_move_to(cr, d.pts[b].x, d.pts[b].y);
+    for (std::uint32_t i = b + 1; i < e; ++i) cairo_line_to(cr, d.pts[i].x, d.pts[i].y);
+    cairo_close_path(cr);
+  }
+  cairo_set_fill_rule(cr, s.evenodd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+}
+
+// A shape of large-pel hatching: the "off" colour through the shape, then the stripes.
+void paint_striped(const Render& r, cairo_t* cr, const Shape& s, const Paint& p) {
+  const Colour on = resolve(r, p.fg), off = resolve(r, p.bg);
+  cairo_save(cr);
+  if (!s.clear) {
+    contours(r.d, s, cr);
+    cairo_clip(cr);
+  }
+  if (!off.none) {
+    cairo_set_source_rgb(cr, off.c.r / 255.0, off.c.g / 255.0, off.c.b / 255.0);
+    cairo_paint(cr);
+  }
+  if (!on.none) {
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    stripes_path(r, p, cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_source_rgb(cr, on.c.r / 255.0, on.c.g / 255.0, on.c.b / 255.0);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+// What an SVG or PDF grows by, at most about: a fill's path and its element, a pattern's
+// element or object, a tile's image. A hatching tile is two kinds of rows, which compress to
+// little; a mask's may be noise.
+constexpr std::uint64_t per_shape = 400, per_point = 40, per_pattern = 1000;
+// Counted at a quarter of its pixels' bytes, a vector surface's copies of the tiles stay
+// within four times the bound.
+std::uint64_t image_cost(bool hatched, std::uint64_t bytes) { return hatched ? bytes / 4 + 4096 : bytes / 3 * 4 + 4096; }
+
 }  // namespace
 
-void paint(const Render& r, cairo_t* cr) {
+void paint(const Render& r, cairo_t* cr, Budget* budget) {
   const Display& d = r.d;
   cairo_save(cr);
   // y up from the bottom, 0.78125 of the unit to the top of the image.
   cairo_matrix_t m;
   cairo_matrix_init(&m, r.width, 0, 0, -r.height * 1.28, 0, r.height);
   cairo_transform(cr, &m);
+  Tiles tiles;
+  std::uint64_t cost = 0;
   std::uint32_t last = UINT32_MAX;
-  for (const Shape& s : d.shapes) {
-    if (s.paint != last) {
-      source(r, cr, d.paints[s.paint]);
+  std::size_t n = 0;
+  for (; n < d.shapes.size(); ++n) {
+    const Shape& s = d.shapes[n];
+    const Paint& p = d.paints[s.paint];
+    const bool stripes = budget != nullptr && striped(r, p);
+    std::uint64_t made = 0;
+    if (s.paint != last && !stripes) {
+      source(r, cr, p, tiles, made);
       last = s.paint;
     }
-    if (s.clear) {
+    if (budget != nullptr) {
+      const std::uint64_t pts = s.clear || s.c1 == s.c0 ? 0 : d.cend[s.c1 - 1] - (s.c0 == 0 ? 0 : d.cend[s.c0 - 1]);
+      std::uint64_t c = per_shape + per_point * pts;
+      if (stripes) {
+        c += 2 * per_shape + per_point * 4 * (std::uint64_t(r.width / (2 * p.pw)) + std::uint64_t(r.height / (2 * p.ph)) + 2);
+      } else if (p.pattern != solid) {
+        c += per_pattern;
+      }
+      if (made != 0) c += image_cost(p.pattern <= cross, made);
+      if (n >= budget->shapes || cost + c > budget->bytes) {
+        budget->cut = true;
+        break;
+      }
+      cost += c;
+    }
+    if (stripes) {
+      paint_striped(r, cr, s, p);
+    } else if (s.clear) {
       cairo_paint(cr);
-      continue;
+    } else {
+      contours(d, s, cr);
+      cairo_fill(cr);
     }
-    cairo_new_path(cr);
-    for (std::uint32_t c = s.c0; c < s.c1; ++c) {
-      const std::uint32_t b = c == 0 ? 0 : d.cend[c - 1], e = d.cend[c];
-      if (b == e) continue;
-      cairo_move_to(cr, d.pts[b].x, d.pts[b].y);
-      for (std::uint32_t i = b + 1; i < e; ++i) cairo_line_to(cr, d.pts[i].x, d.pts[i].y);
-      cairo_close_path(cr);
-    }
-    cairo_set_fill_rule(cr, s.evenodd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    cairo_fill(cr);
   }
+  if (budget != nullptr) budget->painted = n;
   cairo_restore(cr);
 }
 

@@ -3,13 +3,25 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+
 #include "plrender/render.h"
 
 namespace plrender {
 
+/// How much of the display list a vector document takes, whose surface keeps everything
+/// until it ends: paint stops before the shape that would pass either bound.
+struct Budget {
+  std::uint64_t bytes = UINT64_MAX;  // the document's bytes, as paint estimates them
+  std::size_t shapes = SIZE_MAX;     // shapes painted at most
+  std::size_t painted = 0;           // out: shapes painted
+  bool cut = false;                  // out: stopped before the last shape
+};
+
 /// Draws r's display list onto cr, whose surface is r.width by r.height device units; colours
-/// come from the colour map as it is now, the final one once the page has ended.
-void paint(const Render& r, cairo_t* cr);
+/// come from the colour map as it is now, the final one once the page has ended. A pattern's
+/// tile is made once and painted through wherever it is used.
+void paint(const Render& r, cairo_t* cr, Budget* budget = nullptr);
 
 /// The display list of a pattern, drawn at r.pattern cells per unit, as a w by h bitmap:
 /// cells that nominal black painted last are off, other colours on.

@@ -217,9 +217,14 @@ bool write_png(const Render& r, Put put, void* ctx);
 
 /// Kinds of picture.
 enum class Format : int { png, svg, pdf };
+/// The bytes of an SVG or PDF document at most.
+constexpr std::uint64_t max_document = std::uint64_t{64} << 20;
+/// What write_vector made: nothing, the whole picture, or as much as fits in the bound.
+enum class Written : int { failed, whole, cut };
 /// Writes r's display list as an SVG or PDF document through put, a device pixel to a unit of
-/// the document, colours from the map as it is now; false when the document cannot be made.
-bool write_vector(const Render& r, Format f, Put put, void* ctx);
+/// the document, colours from the map as it is now; the shapes past what fits in max_size
+/// bytes are left out.
+Written write_vector(const Render& r, Format f, Put put, void* ctx, std::uint64_t max_size = max_document);
 
 // Colour.
 

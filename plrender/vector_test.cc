@@ -1,0 +1,134 @@
+// SVG and PDF documents made in memory: a pattern's image written once however often it is
+// painted, and a document cut at its bound still whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plasm/plasm.h"
+#include "plrender/render.h"
+#include "plrender/test_fonts.h"
+
+namespace plrender {
+namespace {
+
+std::vector<std::uint8_t> assemble(std::string_view src) {
+  plasm::Plasm p;
+  const std::string bytes = plasm::assemble(p, src);
+  EXPECT_EQ(0, p.err) << src;
+  return {bytes.begin(), bytes.end()};
+}
+
+void append(void* ctx, const unsigned char* data, std::size_t n) {
+  static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
+}
+
+struct Doc {
+  Written w;
+  std::string bytes;
+};
+
+Doc document(const std::string& src, Format f, int width = 640, std::uint64_t max = max_document) {
+  Render r;
+  r.width = width;
+  r.height = width * 3 / 4;
+  r.fonts = test_fonts;
+  render(r, assemble(src));
+  Doc d{Written::failed, {}};
+  d.w = write_vector(r, f, append, &d.bytes, max);
+  return d;
+}
+
+std::size_t count(std::string_view s, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(what); at != std::string_view::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The images of a document: SVG <image> elements, PDF image objects (a tile with clear cells
+// is two, its colours and their alpha).
+std::size_t images(const Doc& d, Format f) {
+  return count(d.bytes, f == Format::svg ? "<image" : "/Subtype /Image");
+}
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A DRCS character of a checkerboard, and a mask of the same.
+constexpr std::string_view drcs_def =
+    "NSR\nDEFDRCS 0x21\nPSETA (0,0)\nRECTF (128,128)\nPSETA (128,128)\nRECTF (127,127)\nEND\n";
+constexpr std::string_view mask_def =
+    "NSR\nTEXTURE 4 0 0 (16,16)\nDEFTEXTURE 0x41\nPSETA (0,0)\nRECTF (128,128)\nPSETA (128,128)\nRECTF (127,127)\nEND\n";
+
+struct Reuse {
+  std::string_view name;
+  std::string head, fill;  // the page: head, then fill once or 50 times
+  int tiles;               // distinct tiles of fill
+};
+
+TEST(Vector, PatternImageOncePerTile) {
+  const std::vector<Reuse> cases = {
+      {"a DRCS character typed 50 times", std::string(drcs_def) + "APS 10 0\n", "DRCS 0x21 0x20\n", 1},
+      {"a mask through fills at many places", std::string(mask_def) + "SETCOLOR (0,7.875,0)\n",
+       "PSETR (3,2)\nRECTF (40,30)\n", 1},
+      {"fine hatching at many places", "NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 3 0 0\n", "PSETR (3,2)\nRECTF (40,30)\n", 1},
+      {"hatching in two colours by turns", "NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 1 0 0\n",
+       "SELECTCOLOR 12\nPSETA (3,2)\nRECTF (40,30)\nSELECTCOLOR 11\nPSETA (50,2)\nRECTF (40,30)\n", 2},
+  };
+  // One tile's images.
+  const Doc single = document("NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 1 0 0\nPSETA (3,2)\nRECTF (40,30)\n", Format::pdf);
+  for (const Reuse& c : cases) {
+    for (Format f : {Format::svg, Format::pdf}) {
+      const Doc one = document(c.head + c.fill, f), many = document(c.head + repeat(c.fill, 50), f);
+      ASSERT_EQ(Written::whole, many.w) << c.name;
+      const char* kind = f == Format::svg ? " (SVG)" : " (PDF)";
+      EXPECT_EQ(images(one, f), images(many, f)) << c.name << kind;
+      const std::size_t per_tile = f == Format::svg ? 1 : images(single, f);
+      EXPECT_EQ(per_tile * static_cast<std::size_t>(c.tiles), images(one, f)) << c.name << kind;
+    }
+  }
+}
+
+TEST(Vector, LargePelHatchingIsStripesNotAnImage) {
+  // A pel of nearly half the picture: its tile would be nearly the whole picture.
+  const std::string page = "NSR\nDOMAIN 0 2 0 (110,90)\nTEXTURE 3 0 0\n" + repeat("SELECTCOLOR 11\nPSETA (0,0)\nRECTF (255,200)\n", 20);
+  for (Format f : {Format::svg, Format::pdf}) {
+    const Doc d = document(page, f, 1280);
+    EXPECT_EQ(Written::whole, d.w);
+    EXPECT_EQ(0u, images(d, f));
+    EXPECT_LT(d.bytes.size(), 64u << 10);
+  }
+}
+
+TEST(Vector, CutAtTheBoundStillEnds) {
+  // Small squares, none covering another, by turns in two colours.
+  std::string page = "NSR\n";
+  for (int i = 0; i < 400; ++i)
+    page += "SELECTCOLOR " + std::to_string(11 + i % 2) + "\nPSETA (" + std::to_string(i % 20 * 12) + "," +
+            std::to_string(i / 20 * 9) + ")\nRECTF (6,6)\n";
+  struct Case {
+    Format f;
+    std::string_view end;
+  };
+  for (const Case& c : {Case{Format::svg, "</svg>\n"}, Case{Format::pdf, "%%EOF\n"}}) {
+    const Doc whole = document(page, c.f);
+    EXPECT_EQ(Written::whole, whole.w);
+    constexpr std::uint64_t bound = 8 << 10;
+    ASSERT_GT(whole.bytes.size(), bound);
+    const Doc cut = document(page, c.f, 640, bound);
+    ASSERT_EQ(Written::cut, cut.w);
+    EXPECT_LE(cut.bytes.size(), bound);
+    // Some of the squares, not none.
+    EXPECT_GT(cut.bytes.size(), document("NSR\n", c.f).bytes.size() + 200);
+    EXPECT_TRUE(cut.bytes.ends_with(c.end));
+    // No room even for an empty document.
+    EXPECT_EQ(Written::failed, document(page, c.f, 640, 64).w);
+  }
+}
+
+}  // namespace
+}  // namespace plrender
