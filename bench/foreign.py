@@ -5,7 +5,9 @@ Usage: bench/foreign.py [--build DIR] [--corpus DIR] [-v]
 
 Each recipe disassembles a page with some flags and assembles the listing again; a page comes
 back when the bytes are the same, or the same but for the SI that plasm writes at the end of
-every input whose last command is not SI. With -v it names the pages that do not come back.
+every input whose last command is not SI. A page settles when the recipe, run again on what
+it gave, gives the same bytes. With -v it names the pages that do not come back, and those
+that do not settle.
 """
 
 import argparse
@@ -27,8 +29,9 @@ RECIPES = [
 ]
 
 
-def round_trip(build, page, uflags, pflags):
-    listing = subprocess.run([build / "unplasm/unplasm", *uflags, page], capture_output=True, check=False).stdout
+def round_trip(build, page, uflags, pflags, stdin=None):
+    listing = subprocess.run([build / "unplasm/unplasm", *uflags, page], input=stdin, capture_output=True,
+                             check=False).stdout
     return subprocess.run([build / "plasm/plasm", *pflags, "-s", "-"], input=listing, capture_output=True,
                           check=False).stdout
 
@@ -44,10 +47,10 @@ def main():
         sys.exit(f"no pages in {a.corpus}")
     either = {}
     print(f"{len(pages)} pages of {a.corpus}")
-    print(f"{'recipe':40} {'same':>5} {'but SI':>7} {'neither':>8}")
+    print(f"{'recipe':40} {'same':>5} {'but SI':>7} {'neither':>8} {'settled':>8}")
     for name, uflags, pflags in RECIPES:
-        same = close = 0
-        missed = []
+        same = close = settled = 0
+        missed, unsettled = [], []
         for page in pages:
             want = page.read_bytes()
             got = round_trip(a.build, page, uflags, pflags)
@@ -57,10 +60,16 @@ def main():
                 close += 1
             else:
                 missed.append(page.name)
+            if round_trip(a.build, "-", uflags, pflags, got) == got:
+                settled += 1
+            else:
+                unsettled.append(page.name)
         either[name] = missed
-        print(f"{name:40} {same:5} {close:7} {len(pages) - same - close:8}")
+        print(f"{name:40} {same:5} {close:7} {len(pages) - same - close:8} {settled:8}")
         if a.v and missed:
             print("   not back: " + " ".join(missed))
+        if a.v and unsettled:
+            print("   not settled: " + " ".join(unsettled))
 
 
 if __name__ == "__main__":

@@ -30,7 +30,8 @@
 //                While DOMAIN had set other lengths, every operand after such a RESET is
 //                grouped differently by the two programs, up to the next DOMAIN with its
 //                parameter byte or NSR, where both take the same lengths again; the units in
-//                between are not compared.
+//                between are not compared. Such a page never settles: NSR, DOMAIN 0 1 0,
+//                RESET 0 0 1 0 0 0 0 0 0, POINTA (64,64) (32,32) grows on every round trip.
 // set-by-number  A two-byte set given by number (GSET,(0x2441)) is recorded by plasm under
 //                its number but designated as the one-byte set of its final, which the
 //                disassembler then names (or reads as katakana text for the final 0x47, which
@@ -50,9 +51,10 @@
 //                final is 0x49. From the unit that reaches the first of them on, nothing is
 //                compared. A pair with a lead byte 0xF0 to 0xFC has no kanji code at all:
 //                plasm leaves it out of TYPE text with a message, which is no fault here.
-// raw-shift      After an escape sequence or definition that the next byte cut short, the
-//                disassembler lists that byte as itself when it is a shift or designation it
-//                would hide: a locking shift or a designation as a raw ESC line. plasm writes
+// raw-shift      After an item that the next byte cut short (an escape sequence, a definition,
+//                APS or REPEAT without their parameters), the disassembler lists that byte as
+//                itself when it is a shift or designation it would hide: a locking shift or a
+//                designation as a raw ESC line. plasm writes
 //                raw bytes without recording what they do, so from there on its record of the
 //                sets may differ from the stream's and between the two assemblies, in either
 //                direction: one writes shifts and designations that the other does not, bytes
@@ -69,24 +71,21 @@
 //                nothing is compared from that unit on, nor the trailing bytes; for
 //                set-by-number, the listings must say the same up to the first such line.
 //
-// closing-si     plasm ends each input with SI unless its last command was SI. When the second
-//                listing ends with an SI listed after a sequence it cut short, the second
-//                assembly ends there, where the first had written its own closing SI: the
-//                trailing bytes may differ by that one SI.
+// Besides the units, two faults that no filter forgives:
 //
-// Open case, not a known difference (skipped here, named in the verdict):
-//
-// escape-glue    A raw escape sequence that the disassembler wrote unfinished (ESC alone, or
-//                without its final byte), or a definition without its identifier, because a
-//                byte it does not show came next, and that byte was a single shift, which
-//                the language cannot write. plasm writes the sequence back raw and needs no
-//                shift there, so the next byte it writes may continue it. (A hidden SI, SO,
-//                locking shift or designation is listed as itself after such a sequence, so
-//                1b 24 29 0f 41, 1b 0f 46 and a kanji after DEFDRCS come back the same.)
+// glue           A raw item that the next byte cut short (an escape sequence without its
+//                final, a definition without its identifier, APS or REPEAT without their
+//                parameters written raw) whose bytes the next listing reads on into what plasm
+//                wrote after them. unplasm lists the byte after such a cut so that plasm writes
+//                a byte between that ends it.
+// spill          A command whose bytes the next listing reads as more than its counterpart
+//                item: bytes that no unit compares, as the SI that plasm writes after an NSR
+//                without parameters, and that the listing once showed as a command of its own.
 #include "fuzz/roundtrip.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -565,13 +564,44 @@ std::string hex(std::string_view b) {
 }
 
 // Where the first assembly holds what ends the comparison, as positions in it: the first
-// text that does not come back, and the first raw escape sequence that the next byte completes.
+// text that does not come back, and where plasm first holds the PDI set under another number.
 struct Stops {
-  std::size_t sjis = npos, glue = npos, by_number = npos;
-  std::size_t first() const { return std::min({sjis, glue, by_number}); }
+  std::size_t sjis = npos, by_number = npos;
+  std::size_t first() const { return std::min(sjis, by_number); }
 };
 
-Stops stops(std::string_view listing, const Assembly& a, const Listing& next) {
+// The first raw byte of a line of raw bytes in a set (GSET,(0x42),0x1c or MOSAIC,0x1c), or -1.
+int first_raw(std::string_view line) {
+  const std::size_t at = line.starts_with("GSET,(") ? line.find("),") : line.find(',');
+  if (at == npos || line.find(",0x", at) == npos) return -1;
+  const std::size_t hex = line.find(",0x", at) + 3;
+  int v = -1;
+  std::from_chars(line.data() + hex, line.data() + line.size(), v, 16);
+  return v;
+}
+
+// The first command of a listing written raw and cut short whose bytes the next listing
+// reads on into the bytes after them: its line, or 0.
+int glued(std::string_view listing, const Assembly& a, const Listing& next) {
+  const auto ls = lines(listing);
+  for (const plasm::Dispatched& c : a.cmds) {
+    if (c.end >= next.read || c.end == c.begin) continue;
+    const std::string_view l =
+        c.line >= 1 && static_cast<std::size_t>(c.line) <= ls.size() ? ls[static_cast<std::size_t>(c.line) - 1] : "";
+    const bool raw_control = (c.row->fn == plasm::gsetc || c.row->fn == plasm::gsetn) &&
+                             (first_raw(l) == naplps::aps_code || (first_raw(l) & 0xE0) == 0x80);
+    if (c.row->fn != plasm::esc && c.row->fn != plasm::defmacro && !raw_control) continue;
+    // The item that holds the command's last byte, and its own bytes from the first on.
+    auto it = std::upper_bound(next.items.begin(), next.items.end(), c.end - 1,
+                               [](std::size_t at, const Item& i) { return at < i.begin; });
+    if (it == next.items.begin()) continue;
+    --it;
+    if (it->begin >= c.begin && it->end > c.end) return c.line;
+  }
+  return 0;
+}
+
+Stops stops(std::string_view listing, const Assembly& a) {
   Stops s;
   const auto ls = lines(listing);
   for (const plasm::Dispatched& c : a.cmds) {
@@ -583,12 +613,6 @@ Stops stops(std::string_view listing, const Assembly& a, const Listing& next) {
       for (auto k = static_cast<std::size_t>(c.line); k < ls.size() && !keyword_line(ls[k]) && !ls[k].starts_with("*"); ++k)
         item.append(",").append(ls[k]);
       if (bad_kana(item)) s.sjis = std::min(s.sjis, c.begin);
-    }
-    if ((c.row->fn == plasm::esc || c.row->fn == plasm::defmacro) && c.end < next.read) {
-      // The item that the raw sequence begins reaches past it.
-      auto it = std::lower_bound(next.items.begin(), next.items.end(), c.begin,
-                                 [](const Item& i, std::size_t at) { return i.begin < at; });
-      if (it != next.items.end() && it->begin == c.begin && it->end > c.end) s.glue = std::min(s.glue, c.begin);
     }
   }
   return s;
@@ -615,12 +639,7 @@ struct Judge {
   }
   // Nothing more is compared: the first of the stops says why.
   bool stopped(const Stops& s) {
-    if (s.glue != npos && s.glue == s.first()) {
-      r.verdict = Verdict::open;
-      r.notes.push_back("escape-glue");
-    } else {
-      note(s.sjis == s.first() ? "sjis-text" : "set-by-number");
-    }
+    note(s.sjis == s.first() ? "sjis-text" : "set-by-number");
     return false;
   }
 };
@@ -644,12 +663,13 @@ bool first_pass(std::string_view bytes, Trip& t, Judge& j) {
 
 // The listing with each two-byte set given by number, GSET,(0x24xx), given as the one-byte
 // set xx that plasm designates for it; the final 0x47 is read as katakana text, which plasm
-// writes in the set 0x49.
+// writes in the set 0x49. The kanji set 0x2442 plasm designates as itself.
 std::string one_byte_sets(std::string_view text) {
   std::string out;
   for (std::string_view line : lines(text)) {
     constexpr std::string_view two = "GSET,(0x24";
-    if (line.starts_with(two) && line.size() > two.size() + 2 && line[two.size() + 2] == ')') {
+    if (line.starts_with(two) && line.size() > two.size() + 2 && line[two.size() + 2] == ')' &&
+        line.substr(two.size(), 2) != "42") {
       const std::string_view final = line.substr(two.size(), 2);
       out.append("GSET,(0x").append(final == "47" ? "49" : final).append(line.substr(two.size() + 2));
     } else {
@@ -759,7 +779,7 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
   } else if (auto e = disassemble(again.bytes, q, l2)) {
     return j.fault(*e);
   }
-  const Stops s1 = stops(t.t1.text, t.a1, l1), s2 = stops(by_final, again, l2);
+  const Stops s1 = stops(t.t1.text, t.a1), s2 = stops(by_final, again);
   // raw-shift: past a shift listed raw the two may take other routes to other text.
   const std::size_t r1 = first_raw_shift(l1), r2 = first_raw_shift(l2);
   const std::size_t e1 = std::min(s1.first(), r1), e2 = std::min(s2.first(), r2);
@@ -784,7 +804,6 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
     }
     Stops both;
     both.sjis = std::min(s1.sjis, s2.sjis);
-    both.glue = s1.glue != npos || s2.glue != npos ? 0 : npos;
     return j.stopped(both);
   }
   // Without -v l2 is what the second pass would make of the same bytes again.
@@ -885,6 +904,15 @@ const Unit* counterpart(const Unit& u, const Walk& w) {
   return v != w.vs.list.end() && v->own->begin < std::max(c1.end, c0.begin + 1) ? &*v : nullptr;
 }
 
+// True when u's commands wrote bytes after those of v, its counterpart, that the listing of
+// the second assembly gives a line of their own: bytes that no unit compares, as an SI that
+// plasm wrote for an NSR and the next listing showed as a command of its own.
+bool spills(const Unit& u, const Unit& v, const Walk& w) {
+  const std::size_t end = w.t.a2.cmds[u.first + u.count - 1].end;
+  const Unit* next = &v + 1;
+  return next != w.vs.list.data() + w.vs.list.size() && next->own->begin < end;
+}
+
 // The bytes of a unit in one assembly: the silent items before its item, and its item's.
 struct Cut {
   std::string_view before, own;
@@ -965,6 +993,11 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
   std::size_t next = i + 1;
   if (!w.raw_route || w.lengths_differ) {
     if (!same && !otherwise(u, v, c1, c2, w, j)) return 0;
+    if (!w.lengths_differ && v != nullptr && u.own->end < w.stop && spills(u, *v, w)) {
+      j.fault("line " + std::to_string(u.line) + " " + joined(u.text) +
+              ": its command wrote bytes that come back as an item of their own");
+      return 0;
+    }
   } else if (!(same && v->text == u.text)) {
     // plasm's record of the sets may differ between the assemblies from a raw shift on, in
     // either direction: other shifts before the same item, listed the same or as the filters
@@ -1002,18 +1035,13 @@ bool compare_tail(const Walk& w, Judge& j) {
     j.note("raw-shift");
     return true;
   }
-  // closing-si: the second listing ends with an SI listed after a sequence it cut short, so
-  // plasm writes no SI of its own after it; the first assembly has its closing SI there.
-  const bool ends_si = !w.us.list.empty() && w.us.list.back().text == "SI\n";
-  if (ends_si && x.size() == y.size() + 1 && x.ends_with('\x0f') && x.starts_with(y)) {
-    j.note("closing-si");
-    return true;
-  }
   return j.fault("end: " + hex(x) + " / " + hex(y));
 }
 
 bool compare_units(const Trip& t, Judge& j) {
-  Stops st = stops(t.listing1, t.a1, t.t2);
+  if (const int line = glued(t.listing1, t.a1, t.t2))
+    return j.fault("line " + std::to_string(line) + ": the bytes written after it finish it");
+  Stops st = stops(t.listing1, t.a1);
   st.by_number = t.by_number;
   Units us = units(t.t2);
   if (us.commands != t.a2.cmds.size())
@@ -1038,7 +1066,7 @@ Result check(std::string_view bytes, const Options& o) {
 }
 
 std::string describe(const Result& r) {
-  static constexpr const char* names[] = {"same", "explained", "open", "skipped", "fault"};
+  static constexpr const char* names[] = {"same", "explained", "skipped", "fault"};
   std::string s = names[static_cast<int>(r.verdict)];
   for (const auto& n : r.notes) s += " [" + n + "]";
   return s;

@@ -28,14 +28,13 @@ inline Options options(const fuzz::Picked& p) {
 enum class Verdict {
   same,       // the second assembly equals the first byte for byte
   explained,  // they differ, and only as the known differences allow
-  open,       // they differ through a disagreement left open (named in the notes)
   skipped,    // too large to compare
   fault,      // they differ and nothing explains it
 };
 
 struct Result {
   Verdict verdict = Verdict::same;
-  std::vector<std::string> notes;  // filters used, the open case, or what went wrong
+  std::vector<std::string> notes;  // filters used, or what went wrong
 };
 
 /// Runs the round trip on bytes and judges the second assembly against the first.

@@ -6,7 +6,8 @@
 // already includes the item's own changes):
 //   void c0(Reader&, int byte);          C0 control other than ESC and the shifts; for NSR,
 //                                        after its reset. Parameters are the consumer's to read.
-//   void c1(Reader&, int index);         C1 control 0..31, 8-bit or ESC form; parameters as c0.
+//   void c1(Reader&, int index);         C1 control 0..31, 8-bit or ESC form (Reader::escaped
+//                                        tells which); parameters as c0.
 //   void shift(Reader&, const ShiftRule&);        a locking or single shift, applied
 //   void designate(Reader&, std::span<const std::uint8_t> seq);  a designation, applied;
 //                                        seq is the bytes after ESC
@@ -114,6 +115,7 @@ struct Reader {
   int depth = 0;
 
   int single = -1;  // G set that a single shift invokes into GL for the next byte; -1 none
+  bool escaped = false;  // the C1 function last handed to c1() came as ESC and its final
   std::vector<std::uint8_t> data;  // operand bytes of the PDI being read
   std::vector<std::uint8_t> seq;   // bytes of the escape sequence being read
   std::uint64_t taken = 0;         // bytes taken from all sources, macros included
@@ -268,6 +270,7 @@ void escape(Reader& r, C& c) {
   int f = peek(r);
   if (in(f, 0x40, 0x5F)) {
     take(r);
+    r.escaped = true;
     return c.c1(r, f - c1_offset);
   }
   if (const ShiftRule* s = esc_shift(f)) {
@@ -471,6 +474,7 @@ void decode(Reader& r, C& c) {
     if (code < 0x20) {
       take(r);
       if (b >= 0x80) {
+        r.escaped = false;
         c.c1(r, code);
       } else if (b == esc_code) {
         detail::escape(r, c);

@@ -42,6 +42,9 @@ bool letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 std::string alone(int b) {
   if (b == naplps::so_code || b == naplps::si_code || b == 0x19 || b == 0x1D) return "";  // silent
   if (b == 0x1A) return "";  // SDC ends the input
+  // Without their parameters these come back only as raw bytes in the set in GL.
+  if (b == naplps::aps_code) return "GSET,(0x42),0x1c\n";
+  if (b == 0x86) return "GSET,(0x42),0x86\n";
   if (b < 0x20) return std::string(naplps::c0names[static_cast<std::size_t>(b)]) + "\n";
   if (b < 0x80) return std::string("TYPE \"") + static_cast<char>(b) + "\n";
   if (b < 0xA0) return std::string(naplps::c1names[static_cast<std::size_t>(b - 0x80)]) + "\n";
@@ -186,11 +189,11 @@ TEST(Hostile, StreamCutShort) {
       {"ESC 0x24", "1b 24", "ESC,0x24\n"},
       {"ESC 0x28", "1b 28", "ESC,0x28\n"},
       {"ESC 0x24 0x28", "1b 24 28", "ESC,0x24,0x28\n"},
-      {"APS with one parameter", "1c 21", "APS,1\n"},
-      {"APS with none", "1c", "APS\n"},
+      {"APS with one parameter", "1c 21", "GSET,(0x42),0x1c,0x21\n"},
+      {"APS with none", "1c", "GSET,(0x42),0x1c\n"},
       {"NSR with one parameter", "1f 41", "NSR,1\n"},
-      {"REPEAT, 8-bit", "86", "REPEAT\n"},
-      {"REPEAT, 7-bit", "1b 46", "REPEAT\n"},
+      {"REPEAT, 8-bit", "86", "GSET,(0x42),0x86\n"},
+      {"REPEAT, 7-bit", "1b 46", "ESC,0x46\n"},
       {"DEFMACRO, 8-bit", "80", "DEFMACRO\n"},
       {"DEFMACRO, 7-bit", "1b 40", "DEFMACRO\n"},
       {"a kanji first byte", "1b 24 28 42 30", ""},

@@ -1,6 +1,6 @@
 // The round-trip property of the fuzz target (fuzz/roundtrip.h) in the ordinary suite: on the
 // examples, the corpus and the seeds nothing may differ unexplained, and each known
-// difference and open case is pinned by the smallest stream that shows it.
+// difference, and each disagreement mended, is pinned by the smallest stream that shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,16 +142,24 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       {"00 00 00  1b 0f 46", "same"},
       {"00 00 00  1b 24 29 42 0e 30 21 1b 0f 0e 4a 38", "same"},
       {"00 00 00  1b 24 29 42 0e 30 21 83 0f 0e 30 22", "same"},
-      // ESC, then what plasm wrote for SUPPLEMENT after the hidden SS2: a locking shift, which
-      // the next listing gives as a raw ESC line; plasm then writes that shift again.
-      {"00 00 00  1b 19 41", "explained [raw-shift]"},
-      // REPEAT without count, which plasm drops, after a DEFDRCS cut by SI: the second listing
-      // ends with that SI, after which plasm writes no closing SI of its own.
-      {"00 00 00  1b 24 29 4a 0e 30 21 83 0f 86 86 86", "explained [closing-si]"},
-      {"00 00 00  1b 28 19 7c 41", "explained [raw-shift]"},
+      // A byte of GR that would finish such a sequence, or APS or REPEAT written raw: plasm
+      // writes it in GL, after the shift listed before it. A single shift writes nothing, and
+      // the cut holds for the byte after it. Once, the next byte finished them.
+      {"00 00 00  0e 28 1b fe", "same"},
+      {"00 00 00  0e 28 1c 21 e1", "same"},
+      {"00 00 00  86 1d d2", "same"},
+      {"00 00 00  1b 28 19 7c 41", "same"},
+      // NSR without its parameters: plasm writes SI after it, the SI that -v lists. Once it
+      // was written twice, and once more on every pass.
+      {"02 00 00  1f 0f 41 0f", "same"},
+      {"02 00 00  1f 41 0f", "same"},
+      // ESC, then what plasm wrote for MOSAIC after the hidden SS3: a locking shift, which the
+      // next listing gives as a raw ESC line; plasm then writes that shift again. (0x7f would
+      // not finish the ESC, so no shift is listed before it.)
+      {"00 00 00  1b 1d 7f", "explained [raw-shift]"},
       // Found by the fuzzer: after a designation listed raw, the listings compared by what they
       // say pass over it; and plasm, not knowing of it, designates into another G set.
-      {"00 00 00 1b 24 2a 41 48 48 48 1b 6e 25 00 21 00 1b c6 1b 2b 41 1b 1d 6f 22 28",
+      {"00 00 00 1b 24 2a 41 48 48 48 1b 6e 25 00 21 00 1b c6 1b 2b 41 1b 1d 7f 22 28",
        "explained [set-by-number] [raw-shift]"},
       {"00 00 00  1b 1b 2e 7d 1b 6e 21 1b 2a 7c 0e 21 1b 6e 22", "explained [raw-shift]"},
       // From such a line on plasm's record of the sets may differ in either direction: here
@@ -167,10 +175,10 @@ TEST(Property, KnownDifferencesAndOpenCases) {
       // A raw designation of katakana makes text of the bytes of a set given by number: code
       // 0x74 is the lead byte 0xf4, at the end of its line, which plasm drops.
       {"00 00 00  1b 24 74 20 1b 1b 2a 49 74", "explained [sjis-text]"},
-      // With -b -v: the designation of 0x247c, by its final the supplementary set, which G2
-      // holds already; after ESC the one assembly lists a raw designation, the other a raw
-      // shift, which do the same.
-      {"1b 29 07  1b 24 2b 7c 1b 7c 1b d2", "explained [set-by-number] [raw-shift]"},
+      // The designation of 0x247c, by its final the supplementary set, which G2 holds
+      // already; after ESC the one assembly lists a raw designation, the other a raw shift,
+      // which do the same.
+      {"00 00 00  1b 24 2b 7c 1b 1d 7f", "explained [set-by-number] [raw-shift]"},
       // Past a designation listed raw, plasm's record no longer tells what its bytes mean:
       // the raw bytes of 0x247c, by its final the supplementary set, are read in 0x40; the
       // kanji of 0x243b are cut by the end; the bytes of 0x2441 are read in the macro set.

@@ -1,5 +1,8 @@
 // Decoders of the C0 and C1 control functions and of escape sequences. Parameters are raw
 // bytes below 0x80 after the control, read from the decoder.
+#include <array>
+#include <span>
+
 #include "unplasm/unplasm.h"
 
 namespace unplasm {
@@ -10,23 +13,71 @@ namespace {
 
 constexpr bool in(int c, int lo, int hi) { return c >= lo && c <= hi; }
 
-// Up to two parameter bytes lo..hi, each written less lo; the second only after the first.
-void params(Unplasm& u, int lo, int hi) {
-  for (int i = 0; i < 2; ++i) {
-    const int b = nc::peek(u.rd);
-    if (!in(b, lo, hi)) return;
-    putdec(u, b - lo);
+// Up to two parameter bytes lo..hi behind the control; the second only after the first.
+struct Params {
+  int n = 0;
+  std::array<int, 2> b{};
+};
+Params params(Unplasm& u, int lo, int hi) {
+  Params p;
+  for (int b = nc::peek(u.rd); p.n < 2 && in(b, lo, hi); b = nc::peek(u.rd)) {
+    p.b[static_cast<std::size_t>(p.n++)] = b;
     nc::take(u.rd);
   }
+  return p;
+}
+
+// The set whose raw bytes plasm writes as they are while the stream holds set in GL: for
+// text, the set that TYPE writes that kind in.
+int held(int set) {
+  if (set == nc::set_katakana_g) return nc::set_katakana;
+  if (nc::is_kanji_set(set)) return nc::set_kanji;
+  return set;
+}
+
+// Bytes of a control that no keyword writes back as they are, raw in a set. plasm's next
+// byte may then be taken for a parameter, as after a sequence cut short.
+void raw(Unplasm& u, int set, std::span<const int> bytes, int lo) {
+  gsetrem(u, set);
+  for (int b : bytes) puthex(u, b);
+  cutshort(u, lo, 0x7E);
+}
+
+int glset(const Unplasm& u) { return held(u.rd.cx.gset[static_cast<std::size_t>(u.rd.cx.gl & 3)]); }
+
+// plasm writes APS only with both parameters, and SI in their place otherwise: a shorter
+// one goes raw, and an SI after it is listed as itself.
+void aps(Unplasm& u) {
+  const Params p = params(u, nc::aps_offset, 0x7E);
+  if (p.n == 2) {
+    putword(u, "APS");
+    putdec(u, p.b[0] - nc::aps_offset);
+    putdec(u, p.b[1] - nc::aps_offset);
+    return;
+  }
+  // Not through the PDI set unless -v lists the shifts that put it into GL: else plasm -8,
+  // which uses it in GR after NSR, would set bit 7 and make the control a C1 byte.
+  const int set = glset(u) == nc::set_pdi && !u.vflag ? nc::set_primary : glset(u);
+  const std::array<int, 2> bytes{nc::aps_code, p.b[0]};
+  raw(u, set, std::span(bytes).first(static_cast<std::size_t>(1 + p.n)), nc::aps_offset);
+}
+
+// NSR's reset is the decoder's, before its parameters. Written raw, it would not reset
+// plasm's record of the sets; so a lone parameter is lost.
+void nsr(Unplasm& u) {
+  const Params p = params(u, nc::nsr_offset, 0x7E);
+  putword(u, "NSR");
+  for (int i = 0; i < p.n; ++i) putdec(u, p.b[static_cast<std::size_t>(i)] - nc::nsr_offset);
+  // Without both parameters plasm writes SI after NSR: this one.
+  u.own_si = p.n < 2 && nc::peek(u.rd) == nc::si_code;
 }
 
 }  // namespace
 
 void c0set(Unplasm& u, int code) {
+  if (code == nc::aps_code) return aps(u);
+  if (code == nc::nsr_code) return nsr(u);
   putword(u, c0tbl[static_cast<std::size_t>(code & 31)].name);
-  // NSR's reset of the state is the decoder's, before its parameters.
-  if (code == nc::aps_code) params(u, nc::aps_offset, 0x7E);
-  if (code == nc::nsr_code) params(u, nc::nsr_offset, 0x7E);
 }
 
 void shiftset(Unplasm& u, const nc::ShiftRule& s) {
@@ -55,12 +106,23 @@ void esc(Unplasm& u, std::span<const std::uint8_t> seq) {
 void c1set(Unplasm& u, int code) { putword(u, c1tbl[static_cast<std::size_t>(code & 31)].name); }
 
 void repeat(Unplasm& u, int code) {
-  putword(u, c1tbl[static_cast<std::size_t>(code & 31)].name);
   const int b = nc::peek(u.rd);
   if (in(b, nc::repeat_offset, 0x7E)) {
+    putword(u, c1tbl[static_cast<std::size_t>(code & 31)].name);
     putdec(u, b - nc::repeat_offset);
     nc::take(u.rd);
+    return;
   }
+  // plasm writes no REPEAT without a count: the function raw, in the form it came in. The
+  // byte 0x86 keeps bit 7 through GR, so any set plasm holds will do; the stream's own
+  // needs no shift where plasm follows the stream.
+  if (u.rd.escaped) {
+    putword(u, "ESC");
+    puthex(u, nc::c1_offset + (code & 31));
+    return cutshort(u, nc::repeat_offset, 0x7E);
+  }
+  const std::array<int, 1> c1{0x80 + (code & 31)};
+  raw(u, glset(u), c1, nc::repeat_offset);
 }
 
 void macro(Unplasm& u, int code) {
@@ -70,7 +132,7 @@ void macro(Unplasm& u, int code) {
     puthex(u, b);
     nc::take(u.rd);
   } else {
-    u.cut = true;
+    cutshort(u, 0x20, 0x7F);
   }
 }
 

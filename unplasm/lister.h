@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "naplps/kanji.h"
 #include "unplasm/unplasm.h"
@@ -112,6 +113,18 @@ inline void mapped_text(Unplasm& u, int set, std::span<const std::uint8_t> bytes
 inline void item(Unplasm& u) {
   brkln(u);
   u.lineset = 0;
+  u.own_si = false;
+}
+
+// After a cut, a byte that would continue the cut item came from GR (one from GL would
+// have been taken). plasm writes it in GL where it holds the set there: the shift listed
+// before it writes a byte between.
+inline void unglue(Unplasm& u, int code, int set) {
+  if (code < u.cut_lo || code > u.cut_hi) return;
+  brkln(u);
+  putword(u, set == naplps::set_pdi ? "SO" : "SI");
+  brkln(u);
+  u.lineset = 0;
 }
 
 // The decoder's consumer: lists each item.
@@ -128,10 +141,16 @@ struct Lister {
     c1tbl[static_cast<std::size_t>(k)].fn(u, k);
   }
   void shift(naplps::Reader&, const naplps::ShiftRule& s) {
+    const bool own = std::exchange(u.own_si, false);
     item(u);
-    // Hidden: the common case, without the call.
-    if (u.cut || u.vflag) shiftset(u, s);
-    u.cut = false;
+    if (own) {
+      // plasm writes it with the NSR before: as itself it would be written twice.
+      if (u.vflag) putword(u, "* SI");
+    } else if (u.cut || u.vflag) {  // else hidden: the common case, without the call
+      shiftset(u, s);
+    }
+    // plasm writes no single shift: the byte after it is the next one it writes.
+    if (!s.single) u.cut = false;
   }
   void designate(naplps::Reader&, std::span<const std::uint8_t> seq) {
     item(u);
@@ -142,7 +161,8 @@ struct Lister {
     item(u);
     esc(u, seq);
     // Without its final the sequence waits for a byte: the next one read back would do.
-    u.cut = seq.empty() || seq.back() < 0x30 || seq.back() > 0x7E;
+    u.cut = false;
+    if (seq.empty() || seq.back() < 0x30 || seq.back() > 0x7E) cutshort(u, 0x20, 0x7E);
   }
   void pdi(naplps::Reader& r, int op, std::span<const std::uint8_t> data) {
     const std::size_t n = instruction(op, data);
@@ -153,6 +173,7 @@ struct Lister {
   // consumer that counts the rest, listed by stray(), as an item of its own.
   std::size_t instruction(int op, std::span<const std::uint8_t> data) {
     item(u);
+    if (u.cut) unglue(u, op, naplps::set_pdi);
     u.cut = false;
     u.ops = data;
     u.op_at = 0;
@@ -162,10 +183,12 @@ struct Lister {
   }
   void stray(naplps::Reader&, std::span<const std::uint8_t> data) {
     item(u);
+    if (u.cut && !data.empty()) unglue(u, data[0], naplps::set_pdi);
     u.cut = false;
     unplasm::stray(u, data);
   }
   [[gnu::always_inline]] void chars(naplps::Reader&, int set, std::span<const std::uint8_t> bytes) {
+    if (u.cut && !bytes.empty()) unglue(u, bytes[0] & 0x7F, set);
     u.cut = false;
     if (naplps::is_text_set(set)) {
       if (u.to_utf8.on) return mapped_text(u, set, bytes);
@@ -222,8 +245,7 @@ struct Lister {
     if (u.olen >= obuf_size) _nspill(u);
   }
   void dropped(naplps::Reader&) {
-    item(u);
-    u.cut = false;
+    item(u);  // the byte is not listed: a cut goes on
   }
   void macro(naplps::Reader&, int) {}  // macro bytes come as characters: no rendering here
 };

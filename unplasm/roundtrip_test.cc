@@ -222,6 +222,55 @@ TEST(RoundTrip, Corpus) {
   }
 }
 
+// unplasm, then plasm, on bytes: what comes back.
+std::string pass(const std::string& bytes, const std::vector<std::string>& uflags,
+                 const std::vector<std::string>& pflags) {
+  std::vector<std::string> u = uflags, p = pflags;
+  u.push_back("-");
+  p.insert(p.end(), {"-s", "-"});
+  const proc::Result listing = proc::run(UNPLASM_EXE, u, bytes);
+  EXPECT_EQ(0, listing.status) << listing.err;
+  return assemble(p, listing.out);
+}
+
+// The controls that plasm writes otherwise than they came, and the bytes after a cut: the
+// same bytes back, or what the known differences say, and the same again on the next pass.
+TEST(RoundTrip, Bytes) {
+  const struct {
+    std::string_view in;
+    std::vector<std::string> uflags, pflags;
+    std::string_view out;  // empty: the same bytes
+  } cases[] = {
+      // the SI after NSR without parameters is plasm's own, also when -v lists it
+      {"1f 0f 41 0f", {"-v"}, {}, ""},
+      {"1f 0f 1c 0f 41 0f", {"-v"}, {"-7"}, ""},
+      // REPEAT without a count and APS without both parameters, raw
+      {"1f 0f 41 86 0f", {}, {}, ""},
+      {"1f 0f 41 86 0f", {"-v"}, {"-7"}, ""},
+      {"1f 0f 41 1b 46 0f", {}, {"-7"}, ""},
+      {"1f 0f 0e 28 40 40 40 86 0f", {"-v"}, {"-7"}, ""},
+      {"1c 23 0f 1c 0f", {}, {}, ""},
+      {"1f 0f 0e 28 40 40 40 1c 23 24 1c 23 0f", {"-v"}, {"-7"}, ""},
+      {"1f 0f 0e 28 40 40 40 1c 23 24 1c 23 0f", {"-v"}, {}, ""},
+      // without -v, plasm -8 may hold the PDI set in GR alone: APS goes raw in the primary set
+      {"1f 0f 0e 28 40 40 40 1c 23 0f", {}, {}, "1f 0f a8 c0 c0 c0 1c 23 0f"},
+      {"1f 0f 0e 28 40 40 40 1c 23 0f", {}, {"-7"}, "1f 0f 0e 28 40 40 40 0f 1c 23 0f"},
+      // NSR with one parameter loses it: plasm writes NSR with two, or SI instead
+      {"1f 41 0f 41 0f", {}, {}, "1f 0f 41 0f"},
+      // after NSR without parameters plasm writes SI, which was not there
+      {"1f 07", {}, {}, "1f 0f 07 0f"},
+      // a byte of GR after a cut comes back in GL, after the shift that ends the cut
+      {"0e 28 40 40 40 1b fe", {}, {"-7"}, "0e 28 40 40 40 1b 0e 7e 0f"},
+      {"0e 28 40 40 40 86 c1", {}, {"-7"}, "0e 28 40 40 40 86 0e 41 0f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const std::string first = pass(proc::unhex(c.in), c.uflags, c.pflags);
+    EXPECT_EQ(c.out.empty() ? c.in : c.out, proc::hex(first));
+    EXPECT_EQ(proc::hex(first), proc::hex(pass(first, c.uflags, c.pflags)));
+  }
+}
+
 TEST(RoundTrip, Fixtures) {
   const std::string_view cases[] = {
       // text: ASCII, katakana and kanji in GL and GR, each run ended by a shown item

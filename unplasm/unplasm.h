@@ -46,7 +46,10 @@ struct Unplasm : cli::Writer {
   std::vector<Read>* operands = nullptr;  // when set, every operand the decoders read is added
   int lineset = 0;  // what the current line holds: 0 an item, type_line TYPE text, else a set's bytes
   int col = 0;      // characters on the current output line; 0 = empty
-  bool cut = false;  // the last item was an escape sequence or definition cut short by the next byte
+  bool cut = false;  // the last item was an escape sequence or definition cut short by the next byte,
+                     // or raw bytes of a control whose parameter the next byte could be
+  int cut_lo = 0, cut_hi = 0;  // while cut: the codes of the bytes that would continue it
+  bool own_si = false;  // the next byte is the SI that plasm writes after the NSR just listed
 
   bool binmode = false;  // -b: 0x1A is SDC, not the end of an input
   bool vflag = false;    // -v: shifts and designations shown as comments
@@ -221,7 +224,13 @@ extern const std::span<const Code, 32> pditbl;  // by PDI opcode - 0x20
 
 // Control decoders: entered after their control byte (or the final after ESC).
 void c0set(Unplasm& u, int code);
-/// A locking or single shift: shown only with -v.
+/// Marks the item just listed as cut: a byte of code lo..hi written next would continue it.
+inline void cutshort(Unplasm& u, int lo, int hi) {
+  u.cut = true;
+  u.cut_lo = lo;
+  u.cut_hi = hi;
+}
+/// A locking or single shift: shown only with -v, or as itself after a cut.
 void shiftset(Unplasm& u, const naplps::ShiftRule& s);
 /// A designation (bytes after ESC): shown only with -v.
 void designation(Unplasm& u, std::span<const std::uint8_t> seq);
