@@ -86,7 +86,10 @@ run_programs() { # label, bin directory
     cp "$src" "$work/$name.src"
     (cd "$work" && "$bin/plasm" "$name.src" 2>/dev/null) || fail "$label: plasm $name.src failed"
     [[ -s $work/$name.NPB ]] || fail "$label: plasm wrote no $name.NPB"
-    (cd "$work" && "$bin/unplasm" -b -o "$name.txt" "$name.NPB") || fail "$label: unplasm $name.NPB failed"
+    # A page with SO or SI lines of its own comes back through the listing that shows them.
+    local listing=(-b)
+    grep -Eq '^[[:space:]]*(SO|SI)([[:space:]*]|$)' "$src" && listing=(-b -v)
+    (cd "$work" && "$bin/unplasm" "${listing[@]}" -o "$name.txt" "$name.NPB") || fail "$label: unplasm $name.NPB failed"
     grep -qx "\* NAPLPS code file \"$name.NPB\"" "$work/$name.txt" || fail "$label: no header in $name.txt"
     (cd "$work" && "$bin/plasm" -s "$name.txt" 2>/dev/null | cmp -s - "$name.NPB") ||
       fail "$label: $name does not assemble back to the same bytes"
