@@ -46,9 +46,9 @@
 // sjis-text      Text that is no valid Shift-JIS does not come back through source text:
 //                kanji outside the 94 x 94 code space, and katakana codes 0x60 to 0x7C,
 //                whose bytes are lead bytes (and a space of the katakana set, which plasm
-//                writes in the primary set). The first pass writes such kanji codes from
-//                TYPE text, and such katakana as raw bytes of a set given by number whose
-//                final is 0x49. From the unit that reaches the first of them on, nothing is
+//                writes in the primary set). The disassembler lists kanji pairs that a TYPE
+//                line would not give back as raw bytes, and the first pass writes such
+//                katakana as raw bytes of a set given by number whose final is 0x49. From the unit that reaches the first of them on, nothing is
 //                compared. A pair with a lead byte 0xF0 to 0xFC has no kanji code at all:
 //                plasm leaves it out of TYPE text with a message, which is no fault here.
 // raw-shift      After an item that the next byte cut short (an escape sequence, a definition,

@@ -212,7 +212,11 @@ TEST(DecodeLoop, Items) {
       {{}, "1b 24 29 42 41 42 b0", "TYPE \"AB\n"},  // a first byte at the end is dropped
       {{}, "1b 24 29 42 b0 07", "BEL\n"},
       {{}, "1b 24 29 42 b0 41", "TYPE \"A\n"},  // a second byte outside the two-byte sets
-      {{}, "1b 24 28 42 30 20 30 7f", "TYPE \"\x88\x9e\x88\xfd\n"},  // 0x20 and 0x7F second bytes convert
+      // A 0x7F second byte converts; a 0x20 one has no Shift-JIS that plasm reads back as it
+      // (0x3021 would come back), so the pair is listed raw.
+      {{}, "1b 24 28 42 30 20 30 7f", "GSET,(0x2442),0x30,0x20\nTYPE \"\x88\xfd\n"},
+      // Row 0x7F, whose Shift-JIS lead byte would be 0xF0, has no JIS X 0208 code: raw too.
+      {{}, "1b 24 28 42 7f 21 30 21", "GSET,(0x2442),0x7f,0x21\nTYPE \"\x88\x9f\n"},
       {{}, "1b 24 28 40 1b 24 29 42 30 a1", "TYPE \"\x88\x9f\n"},  // the two sets pair up
       // katakana
       {{}, "1b 29 49 0e 31 20 5f", "TYPE \"\xb1 \xdf\n"},

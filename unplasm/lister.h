@@ -22,6 +22,38 @@ constexpr auto sjis = [] {
   return t;
 }();
 
+// The pairs that come back through a TYPE line as the same codes: plasm reads their Shift-JIS
+// back to them, and keeps it (a lead byte from 0xF0 has no JIS X 0208 code, and plasm leaves
+// such a pair out).
+constexpr auto kept = [] {
+  std::array<bool, 96 * 96> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const unsigned sj = sjis[i], lead = sj >> 8;
+    t[i] = naplps::iskanji(static_cast<int>(lead)) && !naplps::beyond_jis(static_cast<int>(lead)) &&
+           naplps::mstojis(sj) == ((i / 96 + 0x20) << 8 | (i % 96 + 0x20));
+  }
+  return t;
+}();
+
+inline std::size_t pair_index(const std::uint8_t* q) {
+  return ((q[0] & 0x7Fu) - 0x20) * 96 + ((q[1] & 0x7Fu) - 0x20);
+}
+
+// Whether every pair of a two-byte text comes back through a TYPE line.
+inline bool all_kept(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const e = p + bytes.size();
+  while (p != e) {
+    if ((*p & 0x7Fu) == 0x20) {
+      ++p;
+      continue;
+    }
+    if (e - p < 2 || !kept[pair_index(p)]) return false;
+    p += 2;
+  }
+  return true;
+}
+
 // Characters of a text set on TYPE lines, formatted in the output block without a call per
 // byte: katakana with bit 7, two-byte characters as Shift-JIS, spaces as spaces.
 inline void typerun(Unplasm& u, std::size_t& olen_, int& col_, int set, std::span<const std::uint8_t> bytes) {
@@ -73,9 +105,10 @@ inline void typerun(Unplasm& u, std::size_t& olen_, int& col_, int set, std::spa
   col_ = col;
 }
 
-// Text while the listing is converted to UTF-8: a character that would not come back through
-// it ends its TYPE line and is listed raw, in the set that plasm writes TYPE text of its kind
-// in, so that the same bytes come back.
+// Text while the listing is converted to UTF-8, or two-byte text with pairs that a TYPE line
+// would not give back: a character that would not come back through it ends its TYPE line
+// and is listed raw, in the set that plasm writes TYPE text of its kind in, so that the same
+// bytes come back.
 inline void mapped_text(Unplasm& u, int set, std::span<const std::uint8_t> bytes) {
   const bool kanji = naplps::is_kanji_set(set);
   const unsigned high = set == naplps::set_primary ? 0 : 0x80;
@@ -90,7 +123,9 @@ inline void mapped_text(Unplasm& u, int set, std::span<const std::uint8_t> bytes
       width = kanji && code != 0x20 ? 2 : 1;
       if (code == 0x20) continue;
       if (width > e - q) break;
-      if (!(kanji ? u.pair_mapped[(code - 0x20) * 96 + ((q[1] & 0x7Fu) - 0x20)] : u.byte_mapped[code | high])) break;
+      const bool back = kanji ? kept[pair_index(q)] && (!u.to_utf8.on || u.pair_mapped[pair_index(q)])
+                              : u.byte_mapped[code | high];
+      if (!back) break;
     }
     if (q != p) {
       if (u.lineset != type_line) brkln(u);
@@ -191,7 +226,7 @@ struct Lister {
     if (u.cut && !bytes.empty()) unglue(u, bytes[0] & 0x7F, set);
     u.cut = false;
     if (naplps::is_text_set(set)) {
-      if (u.to_utf8.on) return mapped_text(u, set, bytes);
+      if (u.to_utf8.on || (naplps::is_kanji_set(set) && !all_kept(bytes))) return mapped_text(u, set, bytes);
       // Text of any text set goes on on the same TYPE line.
       if (u.lineset != type_line) brkln(u);
       u.lineset = type_line;
@@ -213,8 +248,8 @@ struct Lister {
     int col;
     int lineset;
     void chars(int set, std::span<const std::uint8_t> bytes) {
-      if (!naplps::is_text_set(set)) {
-        // Raw bytes of another set: rare here, through the usual path.
+      if (!naplps::is_text_set(set) || (naplps::is_kanji_set(set) && !all_kept(bytes))) {
+        // Raw bytes of another set, or pairs raw among text: rare here, through the usual path.
         Unplasm& un = l->u;
         un.olen = olen, un.col = col, un.lineset = lineset;
         l->chars(un.rd, set, bytes);
