@@ -105,7 +105,9 @@ struct Builder {
     // Non-zero shapes of one paint are a union whatever their order: one shape draws them.
     if (!d.shapes.empty()) {
       Shape& last = d.shapes.back();
-      if (!last.clear && !last.evenodd && !evenodd && last.paint == paint && last.c1 == c0) {
+      const std::uint32_t first = last.c0 == 0 ? 0 : d.cend[last.c0 - 1];
+      if (!last.clear && !last.evenodd && !evenodd && last.paint == paint && last.c1 == c0 &&
+          d.cend[c1 - 1] - first <= merge_points) {
         last.c1 = c1;
         return;
       }
