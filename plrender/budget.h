@@ -20,8 +20,9 @@ constexpr std::uint64_t cell = 16;          // a cell of a DRCS or mask pattern 
 constexpr std::uint64_t glyph = 20000;      // an outline asked of the fonts
 constexpr std::uint64_t glyph_point = 1000; // and each of its points
 constexpr std::uint64_t moved = 64;         // a point that a scroll cuts and moves
-constexpr std::uint64_t screen_pixel = 16;  // a pixel of a slide show's screen, drawn and written
-constexpr std::uint64_t redrawn = 256;      // a point of the display list drawn again for a screen
+constexpr std::uint64_t screen_pixel = 4;   // a pixel of a slide show's PNG screen, drawn and written
+constexpr std::uint64_t screen = 1 << 16;   // a slide show's SVG or PDF screen: its file
+constexpr std::uint64_t redrawn = 256;      // a point of the display list painted again for one
 
 /// Adds units of work to the page; past the budget the page stops. Saturates, never wraps.
 inline void spend(Render& r, std::uint64_t units) {

@@ -242,9 +242,13 @@ void take(Render& r, Show& s) {
 void screen(Render& r, void* ctx) {
   auto* s = static_cast<Show*>(ctx);
   if (!changed(r, *s)) return;
-  // Each screen is drawn and written whole: a page of many pauses pays for every one.
+  // Each screen is drawn and written whole: a page of many pauses pays for every one. A PNG
+  // costs its pixels and the points painted again, an SVG or PDF its file and the points
+  // written again, as they cost the first time.
   const auto pixels = static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height);
-  budget::spend(r, budget::times(pixels, budget::screen_pixel) + budget::times(r.d.pts.size(), budget::redrawn));
+  const bool png = s->job.format == Format::png;
+  budget::spend(r, (png ? budget::times(pixels, budget::screen_pixel) : budget::screen) +
+                       budget::times(r.d.pts.size(), png ? budget::redrawn : budget::point));
   take(r, *s);
 }
 
