@@ -24,11 +24,16 @@ void release() {
 
 // Bounds of a run. An input is at most 8 KiB: 64 KiB executed lets every macro run several
 // times over, and both bounds are reached by inputs of a few dozen bytes, so the paths past
-// them stay in reach. Larger bounds only repeat work: a scroll, for one, moves every
-// contour on the page, and at the program's bounds one input took a third of a second.
+// them stay in reach. A larger budget only repeats work: a 1024th of the program's is some
+// 2,000 points, or a few dozen glyphs or patterns.
 constexpr std::uint64_t max_bytes = std::uint64_t{1} << 16;
-constexpr std::size_t max_objects = 1024;
+constexpr std::uint64_t max_cost = std::uint64_t{1} << 22;
 }  // namespace
+
+// fontconfig keeps its configuration, loaded here, behind offsets the checker cannot follow:
+// the leak check after an input whose caches grow (cairo's, for a larger path than before)
+// took it for that input's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fonts = new plrender::Fonts;
@@ -43,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.width = 64;
   r.height = 48;
   r.max_bytes = max_bytes;
-  r.max_objects = max_objects;
+  r.max_cost = max_cost;
   r.fonts = fonts;
   r.glyphs = std::move(*glyphs);
   plrender::render(r, {data, size});

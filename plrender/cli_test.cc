@@ -418,6 +418,28 @@ TEST(Cli, SlideShowOfAThousandScreensAtMost) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/p-1001.png"));
 }
 
+TEST(Cli, PastTheBudgetThePageIsCutAndTold) {
+  // Full-screen fills of the largest pel's hatching, 20,000 of two colours: each makes a tile
+  // of the picture's size, so even at the smallest width the budget ends the page.
+  std::string src = "NSR\nDOMAIN 0 2 0 (255,191)\nTEXTURE 3 0 0\nMACRO 0x7f\nDEFMACRO 0x41\n"
+                    "SELECTCOLOR 1\nSRECTFA (0,0) (255,191)\nSELECTCOLOR 2\nSRECTFA (0,0) (255,191)\nEND\n"
+                    "DEFMACRO 0x42\n";
+  for (int i = 0; i < 100; ++i) src += "MACRO 0x41\n";
+  src += "END\n";
+  for (int i = 0; i < 100; ++i) src += "MACRO 0x42\n";
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/h.nap", page(src));
+  proc::write_file(dir + "/b.nap", red_box);
+  const proc::Result r = proc::run(exe, {"-x64", "h.nap", "b.nap"}, std::string(), dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(out_to("h.png") + "h.nap: more than 4294967296 units of work to draw, the page is cut short\n" +
+                out_to("b.png"),
+            r.err);
+  // What was drawn so far is the picture; the next page is drawn whole.
+  EXPECT_EQ(std::make_pair(64L, 48L), png_size(proc::read_file(dir + "/h.png")));
+  EXPECT_EQ(std::make_pair(64L, 48L), png_size(proc::read_file(dir + "/b.png")));
+}
+
 TEST(Cli, WithoutFontsOneMessageForTheRun) {
   // fontconfig with no font at all: the fonts open at the first page with text, and what
   // they lack is said once, after that page; every page is drawn.

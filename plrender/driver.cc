@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "naplps/kanji.h"
+#include "plrender/budget.h"
 #include "plrender/glyph.h"
 #include "plrender/pages.h"
 #include "plrender/render.h"
@@ -246,7 +247,15 @@ void take(Render& r, Show& s) {
 
 void screen(Render& r, void* ctx) {
   auto* s = static_cast<Show*>(ctx);
-  if (changed(r, *s)) take(r, *s);
+  if (!changed(r, *s)) return;
+  // Each screen is drawn and written whole: a page of many pauses pays for every one. A PNG
+  // costs its pixels and the points painted again, an SVG or PDF its file and the points
+  // written again, as they cost the first time.
+  const auto pixels = static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height);
+  const bool png = s->job.format == Format::png;
+  budget::spend(r, (png ? budget::times(pixels, budget::screen_pixel) : budget::screen) +
+                       budget::times(r.d.pts.size(), png ? budget::redrawn : budget::point));
+  take(r, *s);
 }
 
 // Past a bound the page stops, and what was drawn so far is the picture; past the nesting
@@ -256,8 +265,9 @@ void report_bounds(const Render& r, Job& job, const char* label) {
     std::fprintf(job.err, "%s: more than %llu bytes to execute, the page is cut short\n", label,
                  static_cast<unsigned long long>(r.max_bytes));
     job.status = cli::bad;
-  } else if (r.stop == too_many) {
-    std::fprintf(job.err, "%s: more than %zu objects to draw, the page is cut short\n", label, r.max_objects);
+  } else if (r.stop == too_costly) {
+    std::fprintf(job.err, "%s: more than %llu units of work to draw, the page is cut short\n", label,
+                 static_cast<unsigned long long>(r.max_cost));
     job.status = cli::bad;
   } else if (r.stop == too_many_screens) {
     std::fprintf(job.err, "%s: more than %d screens, the slide show is cut short\n", label, max_screens);

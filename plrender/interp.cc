@@ -4,6 +4,7 @@
 #include <numbers>
 #include <optional>
 
+#include "plrender/budget.h"
 #include "plrender/paint.h"
 #include "plrender/shape.h"
 #include "plrender/text.h"
@@ -784,6 +785,7 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   Display outer = std::move(r.d);
   r.d = Display{};
   r.d.objects = outer.objects;
+  r.d.cost = outer.cost;
   r.d.bitmaps = std::move(outer.bitmaps);
   const int outer_pattern = r.pattern;
   r.pattern = cells;
@@ -792,16 +794,15 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   run_body(r, rd, -1, body);
   Bitmap b = raster(r, count(w), count(h));
   outer.objects = r.d.objects;
+  outer.cost = r.d.cost;
   outer.bitmaps = std::move(r.d.bitmaps);
   r.d = std::move(outer);
   r.pattern = outer_pattern;
   // At the end the drawing point is at the origin.
   r.g.px = r.g.py = 0;
   point_moved(r);
-  // A pattern costs as the objects that would paint its cells, whether or not it takes the
-  // place of one that nothing paints through.
-  r.d.objects += b.bits.size() / 64 + 1;
-  if (r.d.objects > r.max_objects) r.stop = too_many;
+  // Its cells are made whether or not it takes the place of one that nothing paints through.
+  budget::spend(r, budget::times(b.bits.size(), budget::cell));
   std::vector<Bitmap>& bs = r.d.bitmaps;
   if (old >= 0 && static_cast<std::size_t>(old) < bs.size() && !bs[static_cast<std::size_t>(old)].used) {
     bs[static_cast<std::size_t>(old)] = std::move(b);

@@ -75,7 +75,8 @@ struct Display {
   std::vector<Shape> shapes;         // in painter's order
   std::vector<Paint> paints;         // shared by shapes
   std::vector<Bitmap> bitmaps;       // mask patterns, kept when the display is cleared
-  std::size_t objects = 0;           // objects drawn since the start, for the bound
+  std::size_t objects = 0;           // contours drawn since the start: a slide show's changes
+  std::uint64_t cost = 0;            // work spent since the start, in budget units (budget.h)
 };
 
 /// The drawing state of PDI instructions.
@@ -156,11 +157,12 @@ struct Outline {
 /// Outlines already made, for one picture size; asking the fonts again costs far more.
 struct Glyphs {
   int width = 0, height = 0;
+  std::size_t points = 0;  // in all outlines of map, which bound its memory
   std::unordered_map<GlyphKey, Outline, GlyphHash> map;
 };
 
 /// Why a page stopped before its end.
-enum Stop : int { running = 0, too_long = 1, too_many = 2, too_many_screens = 3 };
+enum Stop : int { running = 0, too_long = 1, too_costly = 2, too_many_screens = 3 };
 
 /// The whole state of one page. A fresh instance renders a fresh page.
 struct Render {
@@ -169,7 +171,7 @@ struct Render {
   bool lf_returns = true;          // APD also returns to the line start; -n: it only moves down
   bool entry0 = false;             // SETCOLOR may write colour-map entry 0
   std::uint64_t max_bytes = std::uint64_t{16} << 20;  // bytes executed, macros included
-  std::size_t max_objects = 1000000;                    // objects drawn
+  std::uint64_t max_cost = std::uint64_t{1} << 32;     // budget units of work (budget.h)
   Screen screen = nullptr;          // slide shows: called at the end of each screen, else nullptr
   void* screen_ctx = nullptr;       // passed to screen
 

@@ -13,6 +13,7 @@
 
 #include "plasm/plasm.h"
 #include "plrender/render.h"
+#include "plrender/shape.h"
 #include "plrender/test_fonts.h"
 
 namespace plrender {
@@ -324,11 +325,79 @@ TEST(Render, Bounds) {
   EXPECT_EQ(black, hex(pixel(r, 300, 400)));
 
   Render many;
-  many.max_objects = 10;
+  many.max_cost = 10000;
   render(many, assemble("NSR\nPOINTA (0,0) (1,1) (2,2) (3,3) (4,4) (5,5) (6,6) (7,7) (8,8) (9,9) (10,10) (11,11)\n"));
-  EXPECT_EQ(too_many, many.stop);
+  EXPECT_EQ(too_costly, many.stop);
   EXPECT_EQ(white, hex(pixel(many, 0, 479)));
   EXPECT_EQ(black, hex(pixel(many, 25, 455)));
+}
+
+// body run n1 * n2 * n3 times through three macros; each body ends with the macro set back in
+// GL, where the callers' calls need it.
+std::string times(std::string_view body, int n1, int n2, int n3) {
+  std::string s = "MACRO 0x7f\nDEFMACRO 0x41\n" + std::string(body) + "\nMACRO 0x7f\nEND\n";
+  auto calls = [&](const char* id, int n) {
+    for (int i = 0; i < n; ++i) s += std::string("MACRO ") + id + "\n";
+  };
+  s += "DEFMACRO 0x42\n";
+  calls("0x41", n3);
+  s += "END\nDEFMACRO 0x43\n";
+  calls("0x42", n2);
+  s += "END\n";
+  calls("0x43", n1);
+  return s;
+}
+
+// Dots in pseudo-random places over a pattern's space.
+std::string noise(int n) {
+  std::string s;
+  std::uint32_t v = 1;
+  for (int i = 0; i < n; ++i) {
+    v = v * 1664525u + 1013904223u;
+    s += "POINTA (" + std::to_string(v >> 24) + "," + std::to_string((v >> 16) & 255) + ")\n";
+  }
+  return s;
+}
+
+// Pages that would take minutes or gigabytes without the budget, each a kind of work; they
+// stop at a budget lowered for speed, with the display list it bounds.
+TEST(Render, HostilePagesStopAtTheBudget) {
+  std::string curve = "NSR\nPSETA (0,0)\nARCL";
+  for (int i = 0; i < 20000; ++i) curve += i % 2 == 0 ? " (90,70)" : " (-90,-60)";
+  const struct {
+    std::string_view name;
+    std::string src;
+  } cases[] = {
+      {"DRCS of noise", "NSR\nTEXT 0 0 0 0 0 0 (64,48)\nDEFDRCS 0x21\n" + noise(2000) + "END\n" +
+                            times("SELECTCOLOR 1\nDRCS 0x21\nSELECTCOLOR 2\nDRCS 0x21", 50, 10, 10)},
+      {"mask fills", "NSR\nTEXTURE 4 0 0 (255,191)\nDEFTEXTURE 0x41\n" + noise(2000) + "END\nTEXTURE 4 0 0 (255,191)\n" +
+                         times("SELECTCOLOR 1\nSRECTFA (0,0) (255,191)\nSELECTCOLOR 2\nSRECTFA (0,0) (255,191)", 50, 10, 10)},
+      {"hatching of the largest pel", "NSR\nDOMAIN 0 2 0 (255,191)\nTEXTURE 3 0 0\n" +
+                                          times("SELECTCOLOR 1\nSRECTFA (0,0) (255,191)\nSELECTCOLOR 2\nSRECTFA (0,0) (255,191)", 10, 10, 10)},
+      {"glyphs in the largest field", "NSR\nTEXT 0 0 0 0 0 0 (255,191)\n" + times("TYPE \"@&%#$WQBg8", 20, 10, 100)},
+      {"kanji in the largest field", "NSR\nTEXT 0 0 0 0 0 0 (255,191)\n" + times("TYPE \"\x9f\x54\x88\xa3\x8a\xbf", 20, 10, 100)},
+      {"kanji in a one-character field", "NSR\nFIELD (0,0) (7,10)\n" + times("TYPE \"\x9f\x54\x88\xa3\x8a\xbf", 100, 10, 100)},
+      {"lines past the bottom", "NSR\n" + times("TYPE \"The quick brown fox jumps over the lazy\nAPR\nAPD", 25, 10, 100)},
+      {"a curve through many points", curve + "\n"},
+      {"fields of two characters", "NSR\n" + times("FIELD (10,10) (20,20)\nTYPE \"ab", 20, 100, 100)},
+      {"scrolls of a full screen", "NSR\nSCROLLON\n" + times("TYPE \"The quick brown fox jumps over the lazy dog\nAPD", 20, 10, 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Render r;
+    r.fonts = test_fonts;
+    r.max_cost = std::uint64_t{1} << 26;
+    render(r, assemble(c.src));
+    EXPECT_EQ(too_costly, r.stop);
+    // One step past the budget at most: the last contour, glyph, pattern or tile.
+    EXPECT_LT(r.d.cost, 2 * r.max_cost);
+    EXPECT_LE(r.d.pts.size(), r.max_cost / 2048);
+    for (const Shape& s : r.d.shapes) {
+      if (s.c1 == s.c0) continue;
+      const std::uint32_t first = s.c0 == 0 ? 0 : r.d.cend[s.c0 - 1];
+      EXPECT_LE(r.d.cend[s.c1 - 1] - first, merge_points + 4096);
+    }
+  }
 }
 
 TEST(Render, MacroNestingIsBoundedAndTold) {

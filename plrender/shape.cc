@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plrender/budget.h"
+
 namespace plrender {
 namespace {
 
@@ -74,28 +76,53 @@ struct Builder {
   std::uint32_t paint;
   bool evenodd;
   std::uint32_t c0;
+  std::uint64_t pixel;  // what a device pixel of this paint costs
   Builder(Render& rr, const Paint& p, bool eo)
-      : r(rr), paint(intern(rr, p)), evenodd(eo), c0(static_cast<std::uint32_t>(rr.d.cend.size())) {}
+      : r(rr), paint(intern(rr, p)), evenodd(eo), c0(static_cast<std::uint32_t>(rr.d.cend.size())),
+        pixel(p.pattern == solid ? budget::solid_pixel : budget::pattern_pixel) {}
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
 
   void contour(std::span<const P> c) {
     if (c.empty() || r.stop != running) return;
-    if (++r.d.objects > r.max_objects) {
-      r.stop = too_many;
-      return;
-    }
+    ++r.d.objects;
     if (!std::all_of(c.begin(), c.end(), inside)) {
       std::vector<P> clipped;
       clip_box(c, clipped);
-      if (clipped.size() < 3) return;
+      if (clipped.size() < 3) return budget::spend(r, budget::contour);
       return put(clipped);
     }
     put(c);
   }
   void put(std::span<const P> c) {
+    budget::spend(r, cost(c));
+    if (r.stop != running) return;
     for (const P& p : c) r.d.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
     r.d.cend.push_back(static_cast<std::uint32_t>(r.d.pts.size()));
+  }
+  // A contour's work: its points, and the device pixels and rows it covers on the picture.
+  std::uint64_t cost(std::span<const P> c) const {
+    const double sx = xscale(r), sy = yscale(r);
+    const double w = r.pattern != 0 ? r.pattern : r.width, h = r.pattern != 0 ? r.pattern : r.height;
+    double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0, a2 = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      const P& p = c[i];
+      const P& q = c[(i + 1) % c.size()];
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+      a2 += p.x * q.y - q.x * p.y;
+    }
+    const double bw = (x1 - x0) * sx, bh = (y1 - y0) * sy;
+    const double cw = std::clamp(x1 * sx, 0.0, w) - std::clamp(x0 * sx, 0.0, w);
+    const double ch = std::clamp(y1 * sy, 0.0, h) - std::clamp(y0 * sy, 0.0, h);
+    // The area on the picture: the contour's, in the part of its box that is on it.
+    const double box = bw * bh, on = cw * ch;
+    const double area = box > 0 ? std::min(on, std::fabs(a2) / 2 * sx * sy * on / box) : 0;
+    const std::uint64_t px = static_cast<std::uint64_t>(area) + 1;
+    return budget::contour + budget::point * c.size() + budget::row * static_cast<std::uint64_t>(ch) +
+           budget::times(px, pixel);
   }
 
   ~Builder() {
@@ -105,12 +132,26 @@ struct Builder {
     // Non-zero shapes of one paint are a union whatever their order: one shape draws them.
     if (!d.shapes.empty()) {
       Shape& last = d.shapes.back();
-      if (!last.clear && !last.evenodd && !evenodd && last.paint == paint && last.c1 == c0) {
+      const std::uint32_t first = last.c0 == 0 ? 0 : d.cend[last.c0 - 1];
+      if (!last.clear && !last.evenodd && !evenodd && last.paint == paint && last.c1 == c0 &&
+          d.cend[c1 - 1] - first <= merge_points) {
         last.c1 = c1;
         return;
       }
     }
     d.shapes.push_back({c0, c1, paint, evenodd, false});
+    budget::spend(r, tile(r, d.paints[paint]));
+  }
+  // The pattern tile that the painter makes for a fill of a new paint.
+  static std::uint64_t tile(const Render& r, const Paint& p) {
+    if (p.pattern >= vertical && p.pattern <= cross) {
+      const bool v = p.pattern != horizontal, h = p.pattern != vertical;
+      const int w = v ? std::min(2 * p.pw, r.width) : 1, ht = h ? std::min(2 * p.ph, r.height) : 1;
+      return budget::times(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(ht), budget::tile_pixel);
+    }
+    if (p.pattern >= mask_a && p.bitmap >= 0 && static_cast<std::size_t>(p.bitmap) < r.d.bitmaps.size())
+      return budget::times(r.d.bitmaps[static_cast<std::size_t>(p.bitmap)].bits.size(), budget::tile_cell);
+    return 0;
   }
 };
 
@@ -383,6 +424,7 @@ void scroll(Render& r, P lo, P hi, P shift, const Ink& ink) {
   out.paints = std::move(d.paints);
   out.bitmaps = std::move(d.bitmaps);
   out.objects = d.objects;
+  out.cost = d.cost;
   std::vector<P> c, part, moved;
   auto put = [&](std::span<const P> v) {
     if (v.size() < 3) return;
@@ -434,10 +476,11 @@ void scroll(Render& r, P lo, P hi, P shift, const Ink& ink) {
     const auto c1 = static_cast<std::uint32_t>(out.cend.size());
     if (c1 != c0) out.shapes.push_back({c0, c1, s.paint, s.evenodd, false});
   }
-  // The work of a scroll is that of redrawing what is there.
-  out.objects += out.pts.size() / 256;
+  // The work of a scroll is that of cutting and moving what is there; the cuts add points.
+  const std::size_t before = d.pts.size();
   d = std::move(out);
-  if (d.objects > r.max_objects) r.stop = too_many;
+  budget::spend(r, budget::times(d.pts.size(), budget::moved));
+  if (d.pts.size() > before) budget::spend(r, budget::times(d.pts.size() - before, budget::point));
   // The strip that comes in.
   P a = lo, b = hi;
   if (shift.y > 0) b.y = std::min(hi.y, lo.y + shift.y);

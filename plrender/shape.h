@@ -9,6 +9,10 @@
 
 namespace plrender {
 
+/// Contours of one paint are one fill up to this many points; past it a new fill starts, as
+/// the rasteriser slows with the edges that share its rows. Real pages stay below half of it.
+constexpr std::uint32_t merge_points = 1u << 15;
+
 /// A position in user units.
 struct P {
   double x, y;

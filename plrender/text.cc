@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plrender/budget.h"
 #include "plrender/glyph.h"
 #include "plrender/shape.h"
 
@@ -284,6 +285,9 @@ void fit(Outline& o, const Text& t, double room) {
   for (Pt& q : o.pts) q.x = static_cast<float>(left + (q.x - x0) * k);
 }
 
+// Points kept in the outlines already made, 64 MiB of them.
+constexpr std::size_t max_glyph_points = std::size_t{1} << 23;
+
 using SurfaceHold = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using CairoHold = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
@@ -299,8 +303,10 @@ const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t c
                      static_cast<std::int32_t>(cell), t.rotation, proportional,
                      c.set == nc::set_mosaic && t.underline, r.pattern};
   Glyphs& gs = r.glyphs;
-  if (gs.width != r.width || gs.height != r.height || gs.map.size() >= 8192) {
+  // Outlines of large fields run to many points: the points bound the memory too.
+  if (gs.width != r.width || gs.height != r.height || gs.map.size() >= 8192 || gs.points >= max_glyph_points) {
     gs.map.clear();
+    gs.points = 0;
     gs.width = r.width;
     gs.height = r.height;
   }
@@ -327,6 +333,8 @@ const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t c
   take_path(cr.get(), o);
   // Shapes reach the field's edges to join their neighbours; only a font's ink is fitted.
   if (cell > 0 && !pel && !o.pts.empty()) fit(o, t, static_cast<double>(cell) / unit - 1 / xscale(r));
+  budget::spend(r, budget::glyph + budget::times(o.pts.size(), budget::glyph_point));
+  gs.points += o.pts.size();
   return gs.map.emplace(key, std::move(o)).first->second;
 }
 
