@@ -289,15 +289,7 @@ Bitmap raster(const Render& r, int w, int h) {
       cairo_paint(cr);
       continue;
     }
-    cairo_new_path(cr);
-    for (std::uint32_t c = sh.c0; c < sh.c1; ++c) {
-      const std::uint32_t first = c == 0 ? 0 : d.cend[c - 1], end = d.cend[c];
-      if (first == end) continue;
-      cairo_move_to(cr, d.pts[first].x, d.pts[first].y);
-      for (std::uint32_t i = first + 1; i < end; ++i) cairo_line_to(cr, d.pts[i].x, d.pts[i].y);
-      cairo_close_path(cr);
-    }
-    cairo_set_fill_rule(cr, sh.evenodd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    contours(d, sh, cr);
     cairo_fill(cr);
   }
   cairo_destroy(cr);
