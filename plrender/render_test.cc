@@ -11,20 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "plasm/plasm.h"
 #include "plrender/render.h"
 #include "plrender/shape.h"
 #include "plrender/test_fonts.h"
+#include "plrender/test_page.h"
 
 namespace plrender {
 namespace {
-
-std::vector<std::uint8_t> assemble(std::string_view src) {
-  plasm::Plasm p;
-  const std::string bytes = plasm::assemble(p, src);
-  EXPECT_EQ(0, p.err) << src;
-  return {bytes.begin(), bytes.end()};
-}
 
 std::string hex(Rgb c) {
   char s[8];
@@ -447,13 +440,9 @@ TEST(Render, MacrosAsATerminalRunsThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    plasm::Plasm p;
-    p.env8bit = c.eight;
-    const std::string bytes = plasm::assemble(p, c.src);
-    ASSERT_EQ(0, p.err);
     Render r;
     r.fonts = test_fonts;
-    render(r, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    render(r, assemble(c.src, c.eight));
     EXPECT_FALSE(r.too_deep);
     for (int k : c.drawn) EXPECT_EQ(blue, hex(pixel(r, 16 * k + 2, 238))) << "cell " << k;
     for (int k : c.blank) EXPECT_EQ(black, hex(pixel(r, 16 * k + 2, 238))) << "cell " << k;

@@ -6,19 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "plasm/plasm.h"
 #include "plrender/render.h"
 #include "plrender/test_fonts.h"
+#include "plrender/test_page.h"
 
 namespace plrender {
 namespace {
-
-std::vector<std::uint8_t> assemble(std::string_view src) {
-  plasm::Plasm p;
-  const std::string bytes = plasm::assemble(p, src);
-  EXPECT_EQ(0, p.err) << src;
-  return {bytes.begin(), bytes.end()};
-}
 
 void append(void* ctx, const unsigned char* data, std::size_t n) {
   static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
