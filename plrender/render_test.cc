@@ -14,7 +14,7 @@
 #include "plrender/render.h"
 #include "plrender/shape.h"
 #include "plrender/test_fonts.h"
-#include "plrender/test_page.h"
+#include "plrender/test_util.h"
 
 namespace plrender {
 namespace {

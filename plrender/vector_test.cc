@@ -8,7 +8,7 @@
 
 #include "plrender/render.h"
 #include "plrender/test_fonts.h"
-#include "plrender/test_page.h"
+#include "plrender/test_util.h"
 
 namespace plrender {
 namespace {

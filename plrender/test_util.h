@@ -1,4 +1,4 @@
-// Pages for the renderer's tests, assembled from source with the assembler.
+// Helpers of the renderer's tests: pages assembled from source with the assembler.
 #pragma once
 
 #include <gtest/gtest.h>
