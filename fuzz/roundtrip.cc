@@ -526,6 +526,9 @@ bool bad_sjis(std::string_view s, bool lone = false) {
   s = s.substr(0, s.find('\0'));
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
+    // 0xA0 goes out as the katakana code 0x20, which comes back as a plain space. A listing
+    // holds it only as a trail byte paired anew after katakana 0x60 to 0x7C (lead bytes).
+    if (b == 0xA0) return true;
     if (!naplps::iskanji(b)) continue;
     if (i + 1 >= s.size()) return lone;  // written as nothing
     const auto t = static_cast<unsigned char>(s[i + 1]);
