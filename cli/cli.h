@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +17,9 @@
 
 namespace cli {
 
-/// The version of the programs: the project's VERSION in the build.
+/// The version of the programs and the name of their project, both from its project().
 extern const char version[];
+extern const char project[];
 
 /// Exit statuses of a run; the last error decides.
 enum Exit : int { ok = 0, bad = 1, notfound = 2, noout = 3, badopt = 4 };
@@ -34,16 +36,41 @@ struct Flag {
   bool value;  // what the letter sets the flag to
 };
 
-/// The options of a program, for scan. -o and -f are the layer's: -ofile or -o file names
-/// the output, and -fsN, -fcN and -faN set the scale factors.
+/// How an option of a program's own takes its value: a number attached to the letter, as
+/// -x640 (read as atoi reads it, 0 without digits), or a name attached or, when nothing
+/// follows the letter, the whole next argument as it stands, as -ofile and -o file (nullptr
+/// when the letter ends the line).
+enum class Form { number, name };
+
+/// An option of a program's own that takes a value. take gets the name (Form::name) or the
+/// number (Form::number) and returns go, or the status that ends the run after its message.
+struct Valued {
+  int letter;  // upper case
+  Form form;
+  std::function<int(const char* name, int number)> take;
+};
+
+/// A long option of a program's own, matched whole: "--help". take returns go or the status
+/// that ends the run.
+struct Long {
+  std::string_view name;
+  std::function<int()> take;
+};
+
+/// The options of a program, for scan. -o is the layer's: -ofile or -o file names the
+/// output; with the factors given, so is -f: -fsN, -fcN and -faN set them.
 struct Options {
   std::span<const Flag> flags;  // the program's own letters
   std::string_view help;        // the letters that ask for the usage text, upper case
-  int* scale;                   // -fs: coordinates
+  int* scale;                   // -fs: coordinates; nullptr: -f is no option of the program
   int* cscale;                  // -fc: colour values
   int* ascale;                  // -fa: colour-map addresses
   std::FILE* efp;               // messages
   std::function<void()> usage;  // writes the usage text, with the factors in force
+  std::span<const Valued> values = {};  // the program's own letters that take a value
+  // Arguments that begin with "--" are the program's long options when it has any, else the
+  // letter "-".
+  std::span<const Long> longs = {};
 };
 
 /// What a command line names.
@@ -56,10 +83,11 @@ struct Command {
 constexpr int go = -1;
 
 /// Reads the command line into c, in order. Only the letter after "-" counts, in either case,
-/// but for -o and -f. Returns go, or the status that ends the run: ok after the usage text
-/// for a help letter; badopt after the usage text and "unknown option" for any other letter;
-/// bad after the number error of a scale factor, or after the usage text when no input is
-/// named.
+/// but for -f and the letters that take a value. Returns go, or the status that ends the run:
+/// ok after the usage text for a help letter; what a value's or a long option's take returns
+/// when it is not go; badopt after the usage text and "unknown option" for any other letter
+/// or long option; bad after the number error of a scale factor, or after the usage text when
+/// no input is named.
 int scan(int argc, char** argv, const Options& o, Command& c);
 
 // Numbers. Inline: the assembler reads every operand with them.
@@ -100,6 +128,12 @@ inline int digits_value(std::string_view s, unsigned base, bool neg) {
 }
 /// The int as atoi reads it (blanks, one sign, decimal digits), saturating at the int limits.
 int decimal_value(std::string_view s);
+
+// Names.
+
+/// Where the last component of a path begins: after its last "/". The second byte of a
+/// Shift-JIS character is never taken for one, and a lead byte at the end stands alone.
+std::size_t last_component(std::string_view path);
 
 // Scale factors.
 
@@ -147,6 +181,7 @@ struct Writer {
   std::FILE* ofp = stdout;  // the one output, unbuffered: the blocks are its buffer
   int ofd = -1;             // ofp's descriptor, which takes the blocks straight; -1: through ofp
   bool werr = false;        // a block could not be written to ofd
+  int error = 0;            // errno of the write that failed, for the message
   ToUtf8 to_utf8;           // -u: the blocks are converted first
 };
 /// Writes n bytes, converted first when to_utf8 is on.
@@ -173,8 +208,9 @@ void put_long(Writer& w, char* buf, std::size_t& len, std::size_t block, std::st
 bool is_input(const char* path, const std::vector<const char*>& inputs);
 /// Opens the output of a run: the file named, or standard output for nullptr. A file that is
 /// also an input, or that does not open, is refused with its message: false then. The stream
-/// buffers nothing afterwards; the blocks go to its descriptor.
-bool open_output(Writer& w, const char* name, const std::vector<const char*>& inputs, std::FILE* efp);
+/// buffers nothing afterwards; the blocks go to its descriptor. who: see said.
+bool open_output(Writer& w, const char* name, const std::vector<const char*>& inputs, std::FILE* efp,
+                 const char* who = nullptr);
 /// An unbuffered stream that appends what is written to it to s, for an output in memory;
 /// nullptr when none opens. Unlike open_memstream it allocates no buffer of its own and needs
 /// no copy afterwards.
@@ -183,8 +219,14 @@ std::FILE* open_string(std::string& s);
 constexpr const char* shown(const char* name) { return name != nullptr ? name : "<stdout>"; }
 /// After the last block: flushes the stream and closes the file named, going back to
 /// standard output. False, after writing "Can't write outfile", when any write of the run
-/// failed.
-bool close_output(Writer& w, const char* name, std::FILE* efp);
+/// failed. who: see said.
+bool close_output(Writer& w, const char* name, std::FILE* efp, const char* who = nullptr);
+
+/// Writes a message about a file, "what \"name\"": as the converters word it for a who of
+/// nullptr, else with "who: " in front and the system's reason for errnum after, as
+/// "plrender: Can't open outfile \"x\": Permission denied". A negative errnum is no system
+/// error: reason is said instead.
+void said(std::FILE* efp, const char* who, const char* what, const char* name, int errnum, const char* reason = "");
 
 // The inputs.
 
@@ -218,22 +260,24 @@ inline int getbyte(Input& in) { return in.ip != in.iend ? *in.ip++ : fill(in); }
 void end_input(Input& in);
 
 /// Takes each input in command-line order with take(stream, label), which returns true when
-/// the stream failed to read: "Can't read" follows what the input wrote itself. An input that
-/// does not open is "Not found"; either sets status to notfound and the run goes on. "-" is
-/// standard input, labelled <stdin> and never closed, so that a later "-" reads on.
+/// the stream failed to read, errno telling why: "Can't read" follows what the input wrote
+/// itself. An input that does not open is "Not found" (with a who, "Can't open"; see said);
+/// either sets status to notfound and the run goes on. "-" is standard input, labelled
+/// <stdin> and never closed, so that a later "-" reads on.
 template <class Take>
-void each_input(const std::vector<const char*>& inputs, std::FILE* efp, int& status, Take take) {
+void each_input(const std::vector<const char*>& inputs, std::FILE* efp, int& status, Take take,
+                const char* who = nullptr) {
   for (const char* name : inputs) {
     const bool std_in = name[0] == '-';
     std::FILE* f = std_in ? stdin : std::fopen(name, "rb");
     if (f == nullptr) {
-      std::fprintf(efp, "Not found \"%s\"\n", name);
+      said(efp, who, who != nullptr ? "Can't open" : "Not found", name, errno);
       status = notfound;
       continue;
     }
     const char* label = std_in ? "<stdin>" : name;
     if (take(f, label)) {
-      std::fprintf(efp, "Can't read \"%s\"\n", label);
+      said(efp, who, "Can't read", label, errno);
       status = notfound;
     }
     if (!std_in) std::fclose(f);

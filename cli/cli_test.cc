@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +151,99 @@ TEST(Scan, CommandLines) {
   }
 }
 
+TEST(Scan, ValuesAndLongOptions) {
+  // A program of its own letters that take values, long options, and no scale factors.
+  struct {
+    std::vector<const char*> args;
+    int status;
+    std::string err;
+    std::string after;  // the inputs, the output and what the values took
+  } const cases[] = {
+      {{"-x640", "-tsvg", "a"}, go, "", "in: a out: x640 tsvg"},
+      {{"-X", "-T", "svg", "a"}, go, "", "in: a out: x0 tsvg"},  // a number is attached, a name need not be
+      {{"-x 12", "-x+7z", "a"}, go, "", "in: a out: x12 x7"},     // as atoi reads it, each in turn
+      {{"-t-", "-t", "-x9", "a"}, go, "", "in: a out: t- t-x9"},  // the next argument as it stands
+      {{"a", "-t"}, go, "", "in: a out: t(none)"},
+      {{"-x99999", "-ta", "a"}, bad, "too big\n", "in: out:"},   // take's status ends the run there
+      {{"-fs512", "a"}, badopt, "usage\nunknown option 'f'\n", "in: out:"},  // -f is no option here
+      {{"-oname", "--count", "a", "--count"}, go, "", "in: a out:name count count"},
+      {{"--stop", "-z"}, ok, "", "in: out: stop"},
+      {{"--count=1"}, badopt, "usage\nunknown option '--count=1'\n", "in: out:"},
+      {{"--"}, badopt, "usage\nunknown option '--'\n", "in: out:"},
+      {{"-h"}, ok, "usage\n", "in: out:"},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const char* a : c.args) trace += std::string(a) + " ";
+    SCOPED_TRACE(trace);
+    File e = temp();
+    std::string took;
+    const Valued values[] = {
+        {'X', Form::number,
+         [&](const char*, int n) {
+           if (n > 9999) {
+             std::fputs("too big\n", e.get());
+             return int{bad};
+           }
+           took += " x" + std::to_string(n);
+           return go;
+         }},
+        {'T', Form::name,
+         [&](const char* v, int) {
+           took += std::string(" t") + (v != nullptr ? v : "(none)");
+           return go;
+         }},
+    };
+    const Long longs[] = {
+        {"--count", [&] { return took += " count", go; }},
+        {"--stop", [&] { return took += " stop", int{ok}; }},
+    };
+    const Options o{{}, "H", nullptr, nullptr, nullptr, e.get(), [&] { std::fputs("usage\n", e.get()); }, values, longs};
+    std::vector<char*> argv{const_cast<char*>("prog")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    Command cmd;
+    EXPECT_EQ(c.status, scan(static_cast<int>(argv.size()), argv.data(), o, cmd));
+    EXPECT_EQ(c.err, text(e.get()));
+    std::string after = "in:";
+    for (const char* in : cmd.inputs) after += std::string(" ") + in;
+    after += " out:" + std::string(cmd.outname ? cmd.outname : "") + took;
+    EXPECT_EQ(c.after, after);
+  }
+}
+
+TEST(Names, LastComponent) {
+  const struct {
+    std::string_view path;
+    std::size_t at;
+  } cases[] = {
+      {"page.nap", 0},
+      {"dir/page.nap", 4},
+      {"a/b.c/d", 6},
+      {"dir/", 4},
+      {"/", 1},
+      {"", 0},
+      {"\x95\\/x", 3},     // a kanji whose second byte is 0x5C, then the "/"
+      {"\x83/x", 0},        // the "/" is the kanji's second byte
+      {"d/\x83", 2},        // a lead byte at the end stands alone
+      {"\xa0/\xdf/x", 4},  // half-width katakana are one byte each
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.at, last_component(c.path)) << c.path;
+}
+
+TEST(Names, MessagesAboutFiles) {
+  File e = temp();
+  said(e.get(), nullptr, "Not found", "a.src", ENOENT);
+  said(e.get(), "prog", "Can't open", "a.src", ENOENT);
+  said(e.get(), nullptr, "Can't open outfile", "x", -1, "it is also an input");
+  said(e.get(), "prog", "Can't open outfile", "x", -1, "it is also an input");
+  EXPECT_EQ(
+      "Not found \"a.src\"\n"
+      "prog: Can't open \"a.src\": " + std::string(std::strerror(ENOENT)) + "\n"
+      "Can't open outfile \"x\": it is also an input\n"
+      "prog: Can't open outfile \"x\": it is also an input\n",
+      text(e.get()));
+}
+
 TEST(Numbers, DecimalValue) {
   struct {
     std::string_view text;
@@ -285,6 +380,14 @@ TEST(Output, WriteErrorIsReportedAtTheEnd) {
   EXPECT_EQ("Can't write outfile \"/dev/full\"\n", text(e.get()));
   EXPECT_EQ(stdout, w.ofp);
   EXPECT_EQ(-1, w.ofd);
+  // With a program's name, the reason is the failed write's; the next output starts clean.
+  ASSERT_TRUE(open_output(w, "/dev/full", {}, e.get(), "prog"));
+  put_long(w, buf.data(), len, buf.size(), "0123456789");
+  EXPECT_FALSE(close_output(w, "/dev/full", e.get(), "prog"));
+  EXPECT_FALSE(w.werr);
+  EXPECT_EQ("Can't write outfile \"/dev/full\"\nprog: Can't write outfile \"/dev/full\": " +
+                std::string(std::strerror(ENOSPC)) + "\n",
+            text(e.get()));
 }
 
 TEST(Output, StandardOutputIsNamedInTheMessage) {
@@ -435,6 +538,21 @@ TEST(Input, EachInputInOrder) {
                 " taken\n",
             text(e.get()));
   EXPECT_EQ(notfound, status);
+
+  // With a program's name, the system's reasons.
+  File named = temp();
+  each_input(
+      {none.c_str(), dir.c_str()}, named.get(), status,
+      [&](std::FILE* f, const char*) {
+        set_input(in, f);
+        while (getbyte(in) >= 0) {
+        }
+        return in.rderr;
+      },
+      "prog");
+  EXPECT_EQ("prog: Can't open \"" + none + "\": " + std::strerror(ENOENT) + "\nprog: Can't read \"" + dir +
+                "\": " + std::strerror(EISDIR) + "\n",
+            text(named.get()));
 }
 
 TEST(Utf8, InputConvertedAsItIsRead) {

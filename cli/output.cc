@@ -26,6 +26,7 @@ void write_bytes(Writer& w, const char* data, std::size_t n) {
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
       w.werr = true;
+      w.error = r < 0 ? errno : EIO;
       break;
     }
     data += r;
@@ -85,15 +86,16 @@ bool is_input(const char* path, const std::vector<const char*>& inputs) {
   return false;
 }
 
-bool open_output(Writer& w, const char* name, const std::vector<const char*>& inputs, std::FILE* efp) {
+bool open_output(Writer& w, const char* name, const std::vector<const char*>& inputs, std::FILE* efp,
+                 const char* who) {
   if (name != nullptr) {
     if (is_input(name, inputs)) {
-      std::fprintf(efp, "Can't open outfile \"%s\": it is also an input\n", name);
+      said(efp, who, "Can't open outfile", name, -1, "it is also an input");
       return false;
     }
     std::FILE* f = std::fopen(name, "wb");
     if (f == nullptr) {
-      std::fprintf(efp, "Can't open outfile \"%s\"\n", name);
+      said(efp, who, "Can't open outfile", name, errno);
       return false;
     }
     w.ofp = f;
@@ -104,16 +106,25 @@ bool open_output(Writer& w, const char* name, const std::vector<const char*>& in
   return true;
 }
 
-bool close_output(Writer& w, const char* name, std::FILE* efp) {
+bool close_output(Writer& w, const char* name, std::FILE* efp, const char* who) {
   close_to_utf8(w);
-  // A failed write, anywhere in the run, is found here.
-  bool failed = std::fflush(w.ofp) != 0 || std::ferror(w.ofp) != 0 || w.werr;
+  // A failed write, anywhere in the run, is found here; the first failure tells why.
+  int error = w.werr ? w.error : 0;
+  bool failed = w.werr;
+  errno = 0;
+  if (std::fflush(w.ofp) != 0 || std::ferror(w.ofp) != 0) failed = true;
+  if (error == 0) error = errno;
   if (name != nullptr) {
-    failed = std::fclose(w.ofp) != 0 || failed;
+    errno = 0;
+    if (std::fclose(w.ofp) != 0) failed = true;
+    if (error == 0) error = errno;
     w.ofp = stdout;
   }
   w.ofd = -1;
-  if (failed) std::fprintf(efp, "Can't write outfile \"%s\"\n", shown(name));
+  // The next output of the run starts clean.
+  w.werr = false;
+  w.error = 0;
+  if (failed) said(efp, who, "Can't write outfile", shown(name), error != 0 ? error : EIO);
   return !failed;
 }
 

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "naplps/kanji.h"
 #include "plasm/plasm.h"
 
 namespace plasm {
@@ -46,17 +45,7 @@ void usage(Plasm& p) {
 }
 
 std::string chgext(std::string_view name, std::string_view ext) {
-  // The last component starts after the last "/"; the second byte of a Shift-JIS
-  // character is never taken for one.
-  std::size_t base = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    auto b = static_cast<unsigned char>(name[i]);
-    if (naplps::iskanji(b))
-      ++i;
-    else if (b == '/')
-      base = i + 1;
-  }
-  std::size_t dot = name.find('.', base);
+  std::size_t dot = name.find('.', cli::last_component(name));
   std::string out(name.substr(0, dot));
   out += ext;
   return out;
