@@ -20,7 +20,7 @@ namespace {
 const std::string exe = PLRENDER_EXE;
 
 const std::string usage =
-    "NAPLPS Page Renderer V1.20 by Morvek\n"
+    "NAPLPS Page Renderer V1.20, by the plasm authors\n"
     "Usage : plrender [option] files\n"
     "[option]\n"
     "  -o<file>  Output to <file> (one input)\n"
@@ -28,11 +28,15 @@ const std::string usage =
     "  -d<dir>   Output into <dir>\n"
     "  -         Input stdin\n"
     "  -t<type>  Picture type png, svg or pdf def.[png]\n"
-    "  -m        One picture per screen (slide show)\n"
+    "  -m        One picture per screen (slide show; a PDF of a page per screen)\n"
     "  -x#       Image width def.[640]\n"
+    "  -y#       Image height def.[480]\n"
     "  -l        LF also returns to the line start (default)\n"
     "  -n        LF only moves down\n"
-    "  -h        Help (This messages)\n";
+    "  -q        No \"Output to\" lines\n"
+    "  -h        Help (this text)\n"
+    "  --help    This text on stdout\n"
+    "  --version The version on stdout\n";
 
 std::string out_to(const std::string& name) { return "Output to \"" + name + "\" ...\n"; }
 
@@ -107,7 +111,15 @@ TEST(Cli, Table) {
       {"-h", {"-h"}, {}, 0, usage, {}},
       {"-? after an input", {"a.nap", "-?"}, {{"a.nap", red_box}}, 0, usage, {}, {"a.png"}},
       {"letters in either case", {"-H"}, {}, 0, usage, {}},
-      {"unknown option", {"-q", "a.nap"}, {{"a.nap", red_box}}, 4, usage + "unknown option 'q'\n", {}, {"a.png"}},
+      {"unknown option", {"-z", "a.nap"}, {{"a.nap", red_box}}, 4, usage + "unknown option 'z'\n", {}, {"a.png"}},
+      {"unknown long option", {"--quiet", "a.nap"}, {{"a.nap", red_box}}, 4, usage + "unknown option '--quiet'\n", {},
+       {"a.png"}},
+      {"-q: no \"Output to\" lines", {"-q", "a.nap", "none.nap", "b.nap"}, {{"a.nap", red_box}, {"b.nap", red_box}}, 2,
+       "plrender: Can't open \"none.nap\": No such file or directory\n", {"a.png", "b.png"}},
+      {"-q: standard input to standard output", {"-Q", "-"}, {}, 0, "", {}, {}, true, red_box},
+      {"-y below the range", {"-y47", "a.nap"}, {{"a.nap", red_box}}, 1, "-y option number error [47]\n", {}, {"a.png"}},
+      {"-y above the range", {"-Y3073", "a.nap"}, {{"a.nap", red_box}}, 1, "-y option number error [3073]\n", {}},
+      {"-y without its number", {"a.nap", "-y", "480"}, {{"a.nap", red_box}}, 1, "-y option number error [0]\n", {}},
       {"-x below the range", {"-x50", "a.nap"}, {{"a.nap", red_box}}, 1, "-x option number error [50]\n", {}, {"a.png"}},
       {"-x above the range", {"-X5000", "a.nap"}, {{"a.nap", red_box}}, 1, "-x option number error [5000]\n", {}},
       {"-x without its number", {"-x", "a.nap"}, {{"a.nap", red_box}}, 1, "-x option number error [0]\n", {}},
@@ -130,16 +142,18 @@ TEST(Cli, Table) {
        {"a.nap", "none.nap", "b.nap"},
        {{"a.nap", red_box}, {"b.nap", red_box}},
        2,
-       out_to("a.png") + "Not found \"none.nap\"\n" + out_to("b.png"),
+       out_to("a.png") + "plrender: Can't open \"none.nap\": No such file or directory\n" + out_to("b.png"),
        {"a.png", "b.png"}},
       {"the output cannot be opened", {"-onodir/x.png", "a.nap"}, {{"a.nap", red_box}}, 3,
-       "Can't open outfile \"nodir/x.png\"\n", {}},
+       "plrender: Can't open outfile \"nodir/x.png\": No such file or directory\n", {}},
+      {"the output is a directory", {"-oout", "a.nap"}, {{"a.nap", red_box}, {"out/keep", ""}}, 3,
+       "plrender: Can't open outfile \"out\": Is a directory\n", {}},
       {"the output is the input", {"-oa.nap", "-tpng", "a.nap"}, {{"a.nap", red_box}}, 3,
-       "Can't open outfile \"a.nap\": it is also an input\n", {}},
+       "plrender: Can't open outfile \"a.nap\": it is also an input\n", {}},
       {"a picture that is a later input", {"a.nap", "a.png"}, {{"a.nap", red_box}, {"a.png", red_box}}, 3,
-       "Can't open outfile \"a.png\": it is also an input\n" + out_to("a.png.png"), {"a.png.png"}},
+       "plrender: Can't open outfile \"a.png\": it is also an input\n" + out_to("a.png.png"), {"a.png.png"}},
       {"a write error", {"-o/dev/full", "a.nap"}, {{"a.nap", red_box}}, 3,
-       out_to("/dev/full") + "Can't write outfile \"/dev/full\"\n", {}},
+       out_to("/dev/full") + "plrender: Can't write outfile \"/dev/full\": No space left on device\n", {}},
       {"an empty page is a black picture", {"e.nap"}, {{"e.nap", ""}}, 0, out_to("e.png"), {"e.png"}},
       {"-l is taken", {"-l", "a.nap"}, {{"a.nap", red_box}}, 0, out_to("a.png"), {"a.png"}},
   };
@@ -181,7 +195,7 @@ TEST(Cli, Names) {
       {"-m: stems collide", {"-m", "x.nap", "x.npb"}, {{"x.nap", red_box}, {"x.npb", red_box}}, 3,
        out_to("x-001.png") + not_written("x.npb", "x-001.png", "x.nap"), {"x-001.png"}},
       {"an input that cannot be read holds no name", {"x.nap", "x.npb"}, {{"x.nap/p", ""}, {"x.npb", red_box}}, 2,
-       "Can't read \"x.nap\"\n" + out_to("x.png"), {"x.png"}},
+       "plrender: Can't read \"x.nap\": Is a directory\n" + out_to("x.png"), {"x.png"}},
       // Batches.
       {"a batch: each picture beside its page", {"a.nap", "sub/b.npb", "naplps.000"}, batch, 0,
        out_to("a.png") + out_to("sub/b.png") + out_to("naplps.000.png"), {"a.png", "sub/b.png", "naplps.000.png"}},
@@ -209,8 +223,8 @@ TEST(Cli, Names) {
       {"a second - is refused", {"-", "a.nap", "-"}, batch, 1, once, {}, {"a.png"}, false, red_box},
       // An input that cannot be read.
       {"a folder gives no picture", {"pages", "a.nap"}, {{"pages/p.nap", red_box}, {"a.nap", red_box}}, 2,
-       "Can't read \"pages\"\n" + out_to("a.png"), {"a.png"}, {"pages.png"}},
-      {"-m: nor a show", {"-m", "pages"}, {{"pages/p.nap", red_box}}, 2, "Can't read \"pages\"\n", {},
+       "plrender: Can't read \"pages\": Is a directory\n" + out_to("a.png"), {"a.png"}, {"pages.png"}},
+      {"-m: nor a show", {"-m", "pages"}, {{"pages/p.nap", red_box}}, 2, "plrender: Can't read \"pages\": Is a directory\n", {},
        {"pages-001.png"}},
   };
   for (const Case& c : cases) check(c);
@@ -252,16 +266,41 @@ TEST(Cli, LineFeeds) {
   EXPECT_EQ(down, svg({"-l", "-N"}));
 }
 
-TEST(Cli, WidthSetsTheSize) {
+TEST(Cli, WidthAndHeightSetTheSize) {
   const std::string dir = proc::tempdir();
   proc::write_file(dir + "/a.nap", red_box);
-  for (const auto& [arg, w, h] : {std::tuple{"-x64", 64L, 48L}, {"-x1280", 1280L, 960L}, {"-x4096", 4096L, 3072L},
-                                  {"-x101", 101L, 75L}}) {
-    SCOPED_TRACE(arg);
-    const proc::Result r = proc::run(exe, {arg, "-s", "a.nap"}, std::string(), dir);
+  const struct {
+    std::vector<std::string> args;
+    long w, h;
+  } cases[] = {
+      {{"-x64"}, 64, 48},     {{"-x1280"}, 1280, 960}, {{"-x4096"}, 4096, 3072}, {{"-x101"}, 101, 75},
+      {{"-y48"}, 64, 48},     {{"-Y960"}, 1280, 960},  {{"-y3072"}, 4096, 3072}, {{"-y75"}, 100, 75},
+      {{"-x800", "-y200"}, 800, 200},  // both: the page stretched to them
+      {{"-y3072", "-x64"}, 64, 3072},  {{"-x100", "-x300"}, 300, 225},  // the last of one letter decides
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-s", "a.nap"});
+    const proc::Result r = proc::run(exe, args, std::string(), dir);
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(std::make_pair(w, h), png_size(r.out));
+    EXPECT_EQ(std::make_pair(c.w, c.h), png_size(r.out));
   }
+}
+
+TEST(Cli, BothSidesStretchThePage) {
+  // The red box spans x 1/4 to 1/2 and y 1/4 to 3/8 of the unit: at 640 by 240 its rows are
+  // half of those at 640 by 480, its columns the same.
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/a.nap", red_box);
+  const auto path = [&dir](std::vector<std::string> args) {
+    args.insert(args.end(), {"-q", "-s", "-tsvg", "a.nap"});
+    const std::string svg = proc::run(exe, args, std::string(), dir).out;
+    const std::size_t at = svg.find(" d=\"M "), end = svg.find(" Z", at);
+    return end == std::string::npos ? std::string() : svg.substr(at + 4, end - at - 4);
+  };
+  EXPECT_EQ("M 160 326 L 320 326 L 320 250 L 160 250", path({}));
+  EXPECT_EQ("M 160 163 L 320 163 L 320 125 L 160 125", path({"-x640", "-y240"}));
 }
 
 TEST(Cli, PastABoundThePictureIsWritten) {
@@ -399,9 +438,92 @@ TEST(Cli, SlideShowNames) {
       {"nor standard input's", {"-m", "-"}, {}, 1, "-m writes a file per screen, not to standard output\n", {}, {}, false,
        show},
       {"a picture that cannot be opened ends the page's show", {"-m", "-onodir/x", "s.nap"}, {{"s.nap", show}}, 3,
-       "Can't open outfile \"nodir/x-001.png\"\n", {}, {}},
+       "plrender: Can't open outfile \"nodir/x-001.png\": No such file or directory\n", {}, {}},
   };
   for (const Case& c : cases) check(c);
+}
+
+// The pages of a PDF as cairo writes them, each an object of /Type /Page; -1 for no PDF.
+long pdf_pages(const std::string& b) {
+  if (!b.starts_with("%PDF-")) return -1;
+  long n = 0;
+  for (std::size_t at = b.find("/Type /Page"); at != std::string::npos; at = b.find("/Type /Page", at + 1))
+    n += b.compare(at, 12, "/Type /Pages") != 0;
+  return n;
+}
+
+TEST(Cli, SlideShowAsOnePdf) {
+  const Files pages = {{"s.nap", show}, {"s.npb", show}, {"e.nap", page("NSR\nCS\nWAIT 5\nCS\n")}, {"out/keep", ""}};
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::vector<std::pair<std::string, long>> files;  // a file and its pages; 0 for a file that must not exist
+    long out = -1;                                    // pages on standard output; -1 for nothing
+    std::string in = "";
+  } cases[] = {
+      {"named as the still", {"-m", "-tpdf", "s.nap"}, 0, out_to("s.pdf"), {{"s.pdf", 4}, {"s-001.pdf", 0}}},
+      {"by -o, its kind from the name", {"-m", "-o", "out/show.PDF", "s.nap"}, 0, out_to("out/show.PDF"),
+       {{"out/show.PDF", 4}, {"out/show-001.PDF", 0}}},
+      {"into -d", {"-M", "-dout", "-tPDF", "s.nap"}, 0, out_to("out/s.pdf"), {{"out/s.pdf", 4}, {"s.pdf", 0}}},
+      {"-o - is the standard output", {"-m", "-tpdf", "-o", "-", "s.nap"}, 0, out_to("<stdout>"), {{"s.pdf", 0}}, 4},
+      {"and -s", {"-s", "-m", "-tpdf", "s.nap"}, 0, out_to("<stdout>"), {{"s.pdf", 0}}, 4},
+      {"standard input's to standard output", {"-m", "-tpdf", "-"}, 0, out_to("<stdout>"), {}, 4, show},
+      {"a page that never draws has its one page", {"-m", "-tpdf", "e.nap"}, 0, out_to("e.pdf"), {{"e.pdf", 1}}},
+      {"one document per page", {"-m", "-tpdf", "-q", "s.nap", "e.nap"}, 0, "", {{"s.pdf", 4}, {"e.pdf", 1}}},
+      {"two pages of one name", {"-m", "-tpdf", "s.nap", "s.npb"}, 3,
+       out_to("s.pdf") + not_written("s.npb", "s.pdf", "s.nap"), {{"s.pdf", 4}}},
+      {"a page that cannot be read gives none", {"-m", "-tpdf", "out", "s.npb"}, 2,
+       "plrender: Can't read \"out\": Is a directory\n" + out_to("s.pdf"), {{"out.pdf", 0}, {"s.pdf", 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = proc::tempdir();
+    for (const auto& [name, data] : pages) {
+      std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+      proc::write_file(dir + "/" + name, data);
+    }
+    const proc::Result r = proc::run(exe, c.args, c.in, dir);
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.err, r.err);
+    for (const auto& [f, n] : c.files) {
+      if (n == 0) {
+        EXPECT_FALSE(std::filesystem::exists(dir + "/" + f)) << f;
+      } else {
+        EXPECT_EQ(n, pdf_pages(proc::read_file(dir + "/" + f))) << f;
+      }
+    }
+    EXPECT_EQ(c.out, pdf_pages(r.out));
+  }
+}
+
+TEST(Cli, HelpAndVersion) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"a.nap", "--help", "-z"}, 0, usage, ""},  // before any page, and the run ends there
+      {{"-x5", "--help"}, 1, "", "-x option number error [5]\n"},
+      {{"-h"}, 0, "", usage},
+      {{"--version"}, 0, "plrender (plasm) 1.20\n", ""},
+      {{"--version", "--help"}, 0, "plrender (plasm) 1.20\n", ""},
+      {{"--Help"}, 4, "", usage + "unknown option '--Help'\n"},
+      {{"--"}, 4, "", usage + "unknown option '--'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const proc::Result r = proc::run(exe, c.args, std::string(), proc::tempdir());
+    EXPECT_EQ(c.status, r.status);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ(c.err, r.err);
+  }
+  // A standard output that takes nothing is said.
+  const proc::Result full = proc::run("/bin/sh", {"-c", "\"$0\" --version >/dev/full", exe});
+  EXPECT_EQ(3, full.status);
+  EXPECT_EQ("plrender: Can't write \"<stdout>\": No space left on device\n", full.err);
 }
 
 TEST(Cli, SlideShowOfAThousandScreensAtMost) {

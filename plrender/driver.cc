@@ -1,6 +1,7 @@
 // The command line: options, then each input rendered to a picture of its own.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "naplps/kanji.h"
+#include "plrender/book.h"
 #include "plrender/budget.h"
 #include "plrender/glyph.h"
 #include "plrender/pages.h"
@@ -20,13 +21,15 @@
 namespace plrender {
 namespace {
 
-constexpr int default_width = 640;
+constexpr int default_width = 640, default_height = 480;
 constexpr int min_width = 64, max_width = 4096;
+constexpr int min_height = 48, max_height = 3072;  // of the widths, at 4:3
 constexpr std::size_t block = std::size_t{1} << 16;  // bytes of an output block
 constexpr int max_screens = 1000;                    // pictures of one page's slide show
+constexpr const char* me = "plrender";               // in front of the messages about files
 
 void usage(std::FILE* e) {
-  std::fprintf(e, "NAPLPS Page Renderer V%s by Morvek\n", cli::version);
+  std::fprintf(e, "NAPLPS Page Renderer V%s, by the %s authors\n", cli::version, cli::project);
   std::fputs("Usage : plrender [option] files\n", e);
   std::fputs("[option]\n", e);
   std::fputs("  -o<file>  Output to <file> (one input)\n", e);
@@ -34,11 +37,15 @@ void usage(std::FILE* e) {
   std::fputs("  -d<dir>   Output into <dir>\n", e);
   std::fputs("  -         Input stdin\n", e);
   std::fputs("  -t<type>  Picture type png, svg or pdf def.[png]\n", e);
-  std::fputs("  -m        One picture per screen (slide show)\n", e);
+  std::fputs("  -m        One picture per screen (slide show; a PDF of a page per screen)\n", e);
   std::fprintf(e, "  -x#       Image width def.[%d]\n", default_width);
+  std::fprintf(e, "  -y#       Image height def.[%d]\n", default_height);
   std::fputs("  -l        LF also returns to the line start (default)\n", e);
   std::fputs("  -n        LF only moves down\n", e);
-  std::fputs("  -h        Help (This messages)\n", e);
+  std::fputs("  -q        No \"Output to\" lines\n", e);
+  std::fputs("  -h        Help (this text)\n", e);
+  std::fputs("  --help    This text on stdout\n", e);
+  std::fputs("  --version The version on stdout\n", e);
 }
 
 // ORDER Format: the kinds of picture, by the name -t takes and the extension of their files.
@@ -61,24 +68,10 @@ int kind_of(std::string_view s, bool by_ext) {
   return -1;
 }
 
-// Where the last component of a name begins. The second byte of a Shift-JIS character is
-// never taken for a "/".
-std::size_t last_part(std::string_view name) {
-  std::size_t base = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    if (naplps::iskanji(b))
-      ++i;
-    else if (b == '/')
-      base = i + 1;
-  }
-  return base;
-}
-
 // A name's extension, from the last "." of its last component; empty without one.
 std::string_view extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos || dot < last_part(name) ? std::string_view{} : name.substr(dot);
+  return dot == std::string_view::npos || dot < cli::last_component(name) ? std::string_view{} : name.substr(dot);
 }
 
 bool is_page_extension(std::string_view ext) {
@@ -105,7 +98,7 @@ std::string without_picture_extension(std::string_view name) {
 std::string in_dir(std::string_view dir, std::string_view name) {
   std::string out(dir);
   if (!out.empty() && out.back() != '/') out += '/';
-  out += name.substr(last_part(name));
+  out += name.substr(cli::last_component(name));
   return out;
 }
 
@@ -143,10 +136,13 @@ struct Claim {
 struct Job {
   Format format = Format::png;
   bool slides = false;              // -m: a picture per screen
+  bool book = false;                // -m -t pdf: one document, a page per screen
+  bool quiet = false;               // -q: no "Output to" lines
   std::vector<const char*> inputs;  // all of them, none of which may be overwritten
   std::unordered_map<std::string, Claim> claims;  // the pictures' files so far, each written once
   std::FILE* err = stderr;
   int status = cli::ok;             // the last error decides
+  int read_errno = 0;               // why the page's input failed to read
   bool fonts_told = false;          // what the fonts lack has been said, if anything
   Out out;
 };
@@ -173,32 +169,31 @@ void tell_fonts(Job& job, const Fonts& fo) {
   if (!fo.missing.empty()) std::fprintf(job.err, "plrender: %s\n", fo.missing.c_str());
 }
 
+// Interprets the page from f; false, keeping why, when it failed to read.
+bool interpret_page(Render& r, Job& job, std::FILE* f) {
+  errno = 0;
+  const bool read = interpret(r, f);
+  job.read_errno = read ? 0 : errno != 0 ? errno : EIO;
+  return read;
+}
+
 // Opens a picture's file, or standard output for nullptr, and says so.
 bool open_picture(Job& job, const char* name) {
-  if (!cli::open_output(job.out.w, name, job.inputs, job.err)) {
+  if (!cli::open_output(job.out.w, name, job.inputs, job.err, me)) {
     job.status = cli::noout;
     return false;
   }
-  std::fprintf(job.err, "Output to \"%s\" ...\n", cli::shown(name));
+  if (!job.quiet) std::fprintf(job.err, "Output to \"%s\" ...\n", cli::shown(name));
   return true;
 }
 
-// Draws the page as it stands into the picture opened, and closes it.
-void write_picture(Render& r, Job& job, const char* name) {
-  bool made = false;
-  Written w = Written::whole;
-  if (job.format == Format::png) {
-    draw(r);
-    made = write_png(r, put, &job.out);
-  } else {
-    w = write_vector(r, job.format, put, &job.out);
-    made = w != Written::failed;
-  }
+// Closes the picture opened, whose bytes have been put, and says what went wrong.
+void close_picture(Job& job, const char* name, Written w) {
   cli::flush(job.out.w, job.out.buf.data(), job.out.len);
-  if (!cli::close_output(job.out.w, name, job.err)) {
+  if (!cli::close_output(job.out.w, name, job.err, me)) {
     job.status = cli::noout;
-  } else if (!made) {
-    std::fprintf(job.err, "Can't write outfile \"%s\"\n", cli::shown(name));
+  } else if (w == Written::failed) {
+    cli::said(job.err, me, "Can't write outfile", cli::shown(name), -1, "the picture could not be made");
     job.status = cli::noout;
   } else if (w == Written::cut) {
     std::fprintf(job.err, "%s: the %s would pass %llu bytes, the picture is cut short\n", cli::shown(name),
@@ -207,12 +202,25 @@ void write_picture(Render& r, Job& job, const char* name) {
   }
 }
 
+// Draws the page as it stands into the picture opened, and closes it.
+void write_picture(Render& r, Job& job, const char* name) {
+  Written w = Written::failed;
+  if (job.format == Format::png) {
+    draw(r);
+    if (write_png(r, put, &job.out)) w = Written::whole;
+  } else {
+    w = write_vector(r, job.format, put, &job.out);
+  }
+  close_picture(job, name, w);
+}
+
 // A slide show of one page: NAME-001.png, NAME-002.png, ... each a screen that differs from
-// the one before.
+// the one before; or, into a book, the pages of one PDF.
 struct Show {
   Job& job;
   std::string stem;              // NAME
   Claim claim;                   // on NAME-001, made with the first picture
+  Book* book = nullptr;          // -m -t pdf: each screen a page of it, and no files
   int taken = 0;                 // pictures so far
   std::size_t objects = 0;       // objects drawn when the last was taken
   std::array<Rgb, 16> map = default_map;  // the colour map it was drawn with
@@ -231,11 +239,16 @@ void take(Render& r, Show& s) {
     r.stop = too_many_screens;
     return;
   }
-  char num[16];
-  std::snprintf(num, sizeof num, "-%03d", ++s.taken);
-  const std::string name = s.stem + num + std::string(kinds[static_cast<std::size_t>(s.job.format)].ext);
+  ++s.taken;
   s.objects = r.d.objects;
   s.map = r.g.map;
+  if (s.book != nullptr) {
+    add_page(*s.book, r);
+    return;
+  }
+  char num[16];
+  std::snprintf(num, sizeof num, "-%03d", s.taken);
+  const std::string name = s.stem + num + std::string(kinds[static_cast<std::size_t>(s.job.format)].ext);
   // The show holds its name from its first picture on.
   if (s.taken == 1) s.job.claims.emplace(s.claim.file, s.claim);
   if (!open_picture(s.job, name.c_str())) {
@@ -286,7 +299,7 @@ void report_bounds(const Render& r, Job& job, const char* label) {
 // that fails to read gives none.
 bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name, const Claim* claim) {
   start(r);
-  const bool failed = !interpret(r, f);
+  const bool failed = !interpret_page(r, job, f);
   if (!failed && claim != nullptr) job.claims.emplace(claim->file, *claim);
   const bool open = !failed && open_picture(job, name);
   report_bounds(r, job, label);
@@ -294,20 +307,64 @@ bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name
   return failed;
 }
 
-// One page from f as a slide show of pictures named stem-NNN; true when f failed to read.
-// The screens before a read error are written, the one it cut short is not.
-bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string stem, Claim claim) {
-  Show s{job, std::move(stem), std::move(claim)};
+// Interprets the page from f through a show; true when f failed to read. The screens before
+// a read error are taken, the one it cut short is not.
+bool run_show(Render& r, Job& job, std::FILE* f, Show& s) {
   start(r);
   r.screen = screen;
   r.screen_ctx = &s;
-  const bool failed = !interpret(r, f);
+  const bool failed = !interpret_page(r, job, f);
   r.screen = nullptr;
   r.screen_ctx = nullptr;
-  report_bounds(r, job, label);
-  // The final screen, and a page that never drew still gives its one picture.
-  if (!failed && r.stop != too_many_screens && (s.taken == 0 || changed(r, s))) take(r, s);
   return failed;
+}
+
+// The final screen is taken when the page ended whole and it differs; a page that never drew
+// still gives its one picture.
+bool take_last(const Render& r, const Show& s, bool failed) {
+  return !failed && r.stop != too_many_screens && (s.taken == 0 || changed(r, s));
+}
+
+// One page from f as a slide show of pictures named stem-NNN; true when f failed to read.
+bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string stem, Claim claim) {
+  Show s{job, std::move(stem), std::move(claim)};
+  const bool failed = run_show(r, job, f, s);
+  report_bounds(r, job, label);
+  if (take_last(r, s, failed)) take(r, s);
+  return failed;
+}
+
+// One page from f as one PDF of a page per screen, to the file named or to standard output
+// for nullptr (and no claim); true when f failed to read. It is written once the page has
+// ended, with the screens before a read error, as a show keeps its pictures.
+bool book(Render& r, Job& job, std::FILE* f, const char* label, const char* name, const Claim* claim) {
+  BookPtr b = open_book(r);
+  Show s{job, {}, {}, b.get()};
+  const bool failed = run_show(r, job, f, s);
+  if (take_last(r, s, failed)) take(r, s);
+  if (s.taken != 0 && claim != nullptr) job.claims.emplace(claim->file, *claim);
+  const bool open = s.taken != 0 && open_picture(job, name);
+  report_bounds(r, job, label);
+  if (open) close_picture(job, name, close_book(*b, put, &job.out));
+  return failed;
+}
+
+// The number of an option, lo to hi, into v; else its message.
+int number_in(std::FILE* err, const char* label, int n, int lo, int hi, int& v) {
+  if (n < lo || n > hi) {
+    std::fprintf(err, "%s option number error [%d]\n", label, n);
+    return cli::bad;
+  }
+  v = n;
+  return cli::go;
+}
+
+// After --help or --version: ok when standard output took the text.
+int said_on_stdout(std::FILE* err) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return cli::ok;
+  cli::said(err, me, "Can't write", "<stdout>", errno != 0 ? errno : EIO);
+  return cli::noout;
 }
 
 }  // namespace
@@ -316,64 +373,63 @@ int run(int argc, char** argv, std::FILE* err) {
   auto r = std::make_unique<Render>();
   auto job = std::make_unique<Job>();
   job->err = err;
-  const char* outname = nullptr;  // the last -o
   const char* dir = nullptr;      // the last -d
   bool to_stdout = false;
   int kind = -1;                  // -t, else from -o's extension, else PNG
-  // Only the letter after "-" counts, in either case; -o, -d, -t and -x take a value.
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (a[0] != '-' || a[1] == '\0') {
-      job->inputs.push_back(a);
-      continue;
-    }
-    switch (cli::upper(a[1])) {
-      case 'O':
-        // Attached, else the next argument as it stands, even when it begins with "-".
-        outname = a[2] != '\0' ? a + 2 : i + 1 < argc ? argv[++i] : nullptr;
-        break;
-      case 'D':
-        dir = a[2] != '\0' ? a + 2 : i + 1 < argc ? argv[++i] : "";
-        break;
-      case 'T': {
-        // Attached, else the next argument.
-        const char* t = a[2] != '\0' ? a + 2 : i + 1 < argc ? argv[++i] : "";
-        kind = kind_of(t, false);
-        if (kind < 0) {
-          std::fprintf(err, "-t option type error [%s]\n", t);
-          return cli::bad;
-        }
-        break;
-      }
-      case 'M': job->slides = true; break;
-      case 'S': to_stdout = true; break;
-      case 'L': r->lf_returns = true; break;
-      case 'N': r->lf_returns = false; break;
-      case 'X': {
-        // The number must be attached: -x1280.
-        const int w = cli::decimal_value(a + 2);
-        if (w < min_width || w > max_width) {
-          std::fprintf(err, "-x option number error [%d]\n", w);
-          return cli::bad;
-        }
-        r->width = w;
-        r->height = w * 3 / 4;
-        break;
-      }
-      case 'H':
-      case '?': usage(err); return cli::ok;
-      default:
-        // The usage text first, then what was not understood.
-        usage(err);
-        std::fprintf(err, "unknown option '%c'\n", a[1]);
-        return cli::badopt;
-    }
-  }
+  int width = 0, height = 0;      // -x, -y; 0: from the other at 4:3, or the default
+  const cli::Flag flags[] = {
+      {'M', &job->slides, true},    {'S', &to_stdout, true}, {'L', &r->lf_returns, true},
+      {'N', &r->lf_returns, false}, {'Q', &job->quiet, true},
+  };
+  // -d and -t without their value take an empty one, which their checks refuse.
+  const cli::Valued values[] = {
+      {'D', cli::Form::name,
+       [&](const char* v, int) -> int {
+         dir = v != nullptr ? v : "";
+         return cli::go;
+       }},
+      {'T', cli::Form::name,
+       [&](const char* v, int) -> int {
+         const char* t = v != nullptr ? v : "";
+         kind = kind_of(t, false);
+         if (kind >= 0) return cli::go;
+         std::fprintf(err, "-t option type error [%s]\n", t);
+         return cli::bad;
+       }},
+      {'X', cli::Form::number, [&](const char*, int n) { return number_in(err, "-x", n, min_width, max_width, width); }},
+      {'Y', cli::Form::number,
+       [&](const char*, int n) { return number_in(err, "-y", n, min_height, max_height, height); }},
+  };
+  const cli::Long longs[] = {
+      {"--help",
+       [err] {
+         usage(stdout);
+         return said_on_stdout(err);
+       }},
+      {"--version",
+       [err] {
+         std::printf("plrender (%s) %s\n", cli::project, cli::version);
+         return said_on_stdout(err);
+       }},
+  };
+  const cli::Options o{.flags = flags,
+                       .help = "H?",
+                       .scale = nullptr,
+                       .cscale = nullptr,
+                       .ascale = nullptr,
+                       .efp = err,
+                       .usage = [err] { usage(err); },
+                       .values = values,
+                       .longs = longs};
+  cli::Command c;
+  if (const int st = cli::scan(argc, argv, o, c); st != cli::go) return st;
+  const char* outname = c.outname;  // the last -o
+  job->inputs = std::move(c.inputs);
   const std::vector<const char*>& inputs = job->inputs;
-  if (inputs.empty()) {
-    usage(err);
-    return cli::bad;
-  }
+  // One side alone gives the other at 4:3; both stretch the page to them.
+  if (width == 0 && height == 0) width = default_width;
+  r->width = width != 0 ? width : height * 4 / 3;
+  r->height = height != 0 ? height : width * 3 / 4;
   const auto is_stdin = [](const char* n) { return n[0] == '-'; };
   if (std::count_if(inputs.begin(), inputs.end(), is_stdin) > 1) {
     std::fputs("the standard input \"-\" may be named only once\n", err);
@@ -400,8 +456,12 @@ int run(int argc, char** argv, std::FILE* err) {
       return cli::bad;
     }
   }
+  job->format = static_cast<Format>(std::max(kind, 0));
+  // A slide show in PDF is one document, named as the still picture would be.
+  job->book = job->slides && job->format == Format::pdf;
+  const bool files = job->slides && !job->book;
   const bool stdin_to_stdout = outname == nullptr && std::any_of(inputs.begin(), inputs.end(), is_stdin);
-  if (job->slides && (to_stdout || stdin_to_stdout)) {
+  if (files && (to_stdout || stdin_to_stdout)) {
     std::fputs("-m writes a file per screen, not to standard output\n", err);
     return cli::bad;
   }
@@ -409,32 +469,39 @@ int run(int argc, char** argv, std::FILE* err) {
     std::fprintf(err, "-d option directory error [%s]\n", dir);
     return cli::bad;
   }
-  job->format = static_cast<Format>(std::max(kind, 0));
   const std::string_view ext = kinds[static_cast<std::size_t>(job->format)].ext;
   // The fonts open at the first character that needs them, once for the whole run.
   auto fonts = std::make_unique<Fonts>();
   r->fonts = fonts.get();
-  cli::each_input(inputs, err, job->status, [&](std::FILE* f, const char* label) {
-    // Without -o a picture goes beside its page, or into -d; standard input's to standard
-    // output, which -m has refused.
-    auto draw_page = [&]() -> bool {
-      if (to_stdout || (outname == nullptr && f == stdin)) return page(*r, *job, f, label, nullptr, nullptr);
-      std::string name;  // the picture, or with -m the stem of the pictures
-      if (outname != nullptr) {
-        name = job->slides ? without_picture_extension(outname) : outname;
-      } else {
-        name = picture_name(label, job->slides ? std::string_view{} : ext);
-        if (dir != nullptr) name = in_dir(dir, name);
-      }
-      std::optional<Claim> claim = claim_for(*job, job->slides ? name + "-001" + std::string(ext) : name, label);
-      if (!claim) return false;
-      if (job->slides) return slides(*r, *job, f, label, std::move(name), std::move(*claim));
-      return page(*r, *job, f, label, name.c_str(), &*claim);
-    };
-    const bool failed = draw_page();
-    tell_fonts(*job, *fonts);
-    return failed;
-  });
+  const auto one = [&](std::FILE* f, const char* label, const char* name, const Claim* claim) {
+    return job->book ? book(*r, *job, f, label, name, claim) : page(*r, *job, f, label, name, claim);
+  };
+  cli::each_input(
+      inputs, err, job->status,
+      [&](std::FILE* f, const char* label) {
+        // Without -o a picture goes beside its page, or into -d; standard input's to standard
+        // output, which a show of files has refused.
+        auto draw_page = [&]() -> bool {
+          if (to_stdout || (outname == nullptr && f == stdin)) return one(f, label, nullptr, nullptr);
+          std::string name;  // the picture, or with a show of files the stem of the pictures
+          if (outname != nullptr) {
+            name = files ? without_picture_extension(outname) : outname;
+          } else {
+            name = picture_name(label, files ? std::string_view{} : ext);
+            if (dir != nullptr) name = in_dir(dir, name);
+          }
+          std::optional<Claim> claim = claim_for(*job, files ? name + "-001" + std::string(ext) : name, label);
+          if (!claim) return false;
+          if (files) return slides(*r, *job, f, label, std::move(name), std::move(*claim));
+          return one(f, label, name.c_str(), &*claim);
+        };
+        const bool failed = draw_page();
+        tell_fonts(*job, *fonts);
+        // The reason of a failed read, for its message.
+        errno = job->read_errno;
+        return failed;
+      },
+      me);
   fonts_close(*fonts);
   return job->status;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "plrender/book.h"
 #include "plrender/paint.h"
 
 namespace plrender {
@@ -26,6 +27,17 @@ cairo_status_t on_write(void* closure, const unsigned char* data, unsigned int n
   return CAIRO_STATUS_SUCCESS;
 }
 
+// What a PDF says of itself.
+void metadata(cairo_surface_t* s) { cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "plrender"); }
+
+// A display list that does not start with a clear is drawn on black, as the PNG's is.
+void background(const Render& r, cairo_t* cr) {
+  if (r.d.shapes.empty() || !r.d.shapes.front().clear) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+  }
+}
+
 // One document of at most b.shapes shapes into sink; false when cairo failed.
 bool document(const Render& r, Format f, Sink& sink, Budget& b) {
   // One device pixel is one unit of the document: a px of SVG, whose viewBox is then the
@@ -35,14 +47,10 @@ bool document(const Render& r, Format f, Sink& sink, Budget& b) {
   if (f == Format::svg) {
     cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
   } else {
-    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "plrender");
+    metadata(s);
   }
   cairo_t* cr = cairo_create(s);
-  // A display list that does not start with a clear is drawn on black, as the PNG's is.
-  if (r.d.shapes.empty() || !r.d.shapes.front().clear) {
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-  }
+  background(r, cr);
   paint(r, cr, &b);
   const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
@@ -54,6 +62,59 @@ bool document(const Render& r, Format f, Sink& sink, Budget& b) {
 }
 
 }  // namespace
+
+struct Book {
+  // Every byte is kept: the bound is checked as the pages come, and the page that passes it
+  // is the last, whole.
+  Sink sink{UINT64_MAX, {}, 0};
+  cairo_surface_t* s = nullptr;
+  bool failed = false;  // cairo failed: nothing to write
+  bool cut = false;     // a page cut short at the bound, or left out
+};
+
+void BookClose::operator()(Book* b) const {
+  if (b->s != nullptr) cairo_surface_destroy(b->s);
+  delete b;
+}
+
+BookPtr open_book(const Render& r) {
+  BookPtr b(new Book);
+  b->s = cairo_pdf_surface_create_for_stream(on_write, &b->sink, r.width, r.height);
+  metadata(b->s);
+  b->failed = r.width <= 0 || r.height <= 0 || cairo_surface_status(b->s) != CAIRO_STATUS_SUCCESS;
+  return b;
+}
+
+void add_page(Book& b, const Render& r) {
+  // What the end of the document takes: the page tree, the cross-reference table, the trailer.
+  constexpr std::uint64_t reserve = 64 << 10;
+  if (b.failed) return;
+  if (b.sink.n + reserve >= max_document) {
+    b.cut = true;
+    return;
+  }
+  Budget budget;
+  budget.bytes = max_document - reserve - b.sink.n;
+  cairo_t* cr = cairo_create(b.s);
+  background(r, cr);
+  paint(r, cr, &budget);
+  // The page goes out now, to the sink: what it took is known before the next.
+  cairo_show_page(cr);
+  b.failed = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  b.cut = b.cut || budget.cut;
+}
+
+Written close_book(Book& b, Put put, void* ctx) {
+  if (b.s == nullptr) return Written::failed;
+  cairo_surface_finish(b.s);
+  b.failed = b.failed || cairo_surface_status(b.s) != CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(b.s);
+  b.s = nullptr;
+  if (b.failed) return Written::failed;
+  put(ctx, b.sink.bytes.data(), b.sink.bytes.size());
+  return b.cut ? Written::cut : Written::whole;
+}
 
 Written write_vector(const Render& r, Format f, Put put, void* ctx, std::uint64_t max_size) {
   if (r.width <= 0 || r.height <= 0 || f == Format::png) return Written::failed;
