@@ -1,10 +1,22 @@
 # Every option that a program's usage text lists (and the unlisted ones named in EXTRA) has
 # an entry in its manual page: a line .B -x, .BI -x ... or .BR -x ... as groff writes it.
+# The usage text is read from the stream that HELP writes it to, standard error for the
+# converters' -h and -?, standard output for --help; the other stream must stay empty.
 #   cmake -DPROGRAM=path -DHELP=-h -DPAGE=file.1 "-DEXTRA=-8;-?" -P CheckManOptions.cmake
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${PROGRAM} ${HELP} ERROR_VARIABLE usage OUTPUT_QUIET RESULT_VARIABLE rc)
+execute_process(COMMAND ${PROGRAM} ${HELP} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} ${HELP}: status ${rc}")
+endif()
+if(HELP STREQUAL "--help")
+  set(usage "${out}")
+  set(other "${err}")
+else()
+  set(usage "${err}")
+  set(other "${out}")
+endif()
+if(NOT other STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} ${HELP}: the usage text on the wrong stream, or more than it:\n${other}")
 endif()
 string(REGEX MATCHALL "\n  -[^ \n]*" listed "${usage}")
 set(options ${EXTRA})

@@ -40,8 +40,9 @@ if(TARGET unplasm)
 endif()
 
 if(TARGET plrender)
+  # --help on the standard output; -h and -? write the same text to the standard error.
   add_test(NAME doc.options.plrender
-           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:plrender> -DHELP=-h "-DEXTRA=-?"
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:plrender> -DHELP=--help "-DEXTRA=-?"
                    -DPAGE=${PROJECT_SOURCE_DIR}/plrender/plrender.1
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckManOptions.cmake)
 endif()

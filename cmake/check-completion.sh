@@ -7,7 +7,7 @@ source "$dir/plasm" || exit 1
 source "$dir/unplasm" || exit 1
 source "$dir/plrender" || exit 1
 cd "$(mktemp -d)" || exit 1
-touch page.src page.npb naplps.000 OTHER.NAP
+touch page.src page.npb naplps.000 OTHER.NAP plain
 mkdir sub
 
 fail=0
@@ -32,19 +32,25 @@ plasm -fs1|-fs16 -fs128 -fs1024
 unplasm -FC8|-FC8 -FC8192
 plasm -fa40|-fa4096
 plasm page.s|page.src
-unplasm -o p|page.npb page.src
+unplasm -o p|page.npb page.src plain
 plasm -o -|
-plrender -|-o -s -d - -t -m -x -l -n -h
+plrender -|-o -s -d - -t -m -x -y -l -n -q -h --help --version
+plrender --|--help --version
+plrender --v|--version
 plrender -t|-t
 plrender -ts|-tsvg
 plrender -Tp|-Tpng -Tpdf
 plrender -t |png svg pdf
 plrender -t p|png pdf
 plrender -x1|-x1280 -x1920
-plrender -o p|page.npb page.src
+plrender -Y1|-Y1440 -Y1920
+plrender -y|-y480 -y960 -y1440 -y1920 -y3072
+plrender -o p|page.npb page.src plain
 plrender page.n|page.npb
-plrender p|page.npb
-plrender |page.npb OTHER.NAP sub
+plrender p|page.npb plain
+plrender pa|page.npb
+plrender pl|plain
+plrender |page.npb OTHER.NAP plain sub
 plrender n|naplps.000
 plrender -d |sub
 plrender -D s|sub

@@ -20,7 +20,7 @@ namespace {
 const std::string exe = PLRENDER_EXE;
 
 const std::string usage =
-    "NAPLPS Page Renderer V1.20, by the plasm authors\n"
+    "NAPLPS Page Renderer V1.20 by the plasm authors\n"
     "Usage : plrender [option] files\n"
     "[option]\n"
     "  -o<file>  Output to <file> (one input)\n"

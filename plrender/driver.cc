@@ -29,7 +29,7 @@ constexpr int max_screens = 1000;                    // pictures of one page's s
 constexpr const char* me = "plrender";               // in front of the messages about files
 
 void usage(std::FILE* e) {
-  std::fprintf(e, "NAPLPS Page Renderer V%s, by the %s authors\n", cli::version, cli::project);
+  std::fprintf(e, "NAPLPS Page Renderer V%s by the %s authors\n", cli::version, cli::project);
   std::fputs("Usage : plrender [option] files\n", e);
   std::fputs("[option]\n", e);
   std::fputs("  -o<file>  Output to <file> (one input)\n", e);
