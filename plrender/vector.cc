@@ -67,6 +67,8 @@ struct Book {
   // Every byte is kept: the bound is checked as the pages come, and the page that passes it
   // is the last, whole.
   Sink sink{UINT64_MAX, {}, 0};
+  std::uint64_t max = max_document;
+  std::size_t pages = 0;
   cairo_surface_t* s = nullptr;
   bool failed = false;  // cairo failed: nothing to write
   bool cut = false;     // a page cut short at the bound, or left out
@@ -77,8 +79,9 @@ void BookClose::operator()(Book* b) const {
   delete b;
 }
 
-BookPtr open_book(const Render& r) {
+BookPtr open_book(const Render& r, std::uint64_t max_size) {
   BookPtr b(new Book);
+  b->max = max_size;
   b->s = cairo_pdf_surface_create_for_stream(on_write, &b->sink, r.width, r.height);
   metadata(b->s);
   b->failed = r.width <= 0 || r.height <= 0 || cairo_surface_status(b->s) != CAIRO_STATUS_SUCCESS;
@@ -86,15 +89,16 @@ BookPtr open_book(const Render& r) {
 }
 
 void add_page(Book& b, const Render& r) {
-  // What the end of the document takes: the page tree, the cross-reference table, the trailer.
-  constexpr std::uint64_t reserve = 64 << 10;
   if (b.failed) return;
-  if (b.sink.n + reserve >= max_document) {
+  // What the end of the document takes, about: the trailer, and for each page its entries in
+  // the page tree and the cross-reference table.
+  const std::uint64_t end = 1024 + 128 * static_cast<std::uint64_t>(b.pages + 1);
+  if (b.sink.n + end >= b.max) {
     b.cut = true;
     return;
   }
   Budget budget;
-  budget.bytes = max_document - reserve - b.sink.n;
+  budget.bytes = b.max - end - b.sink.n;
   cairo_t* cr = cairo_create(b.s);
   background(r, cr);
   paint(r, cr, &budget);
@@ -102,6 +106,7 @@ void add_page(Book& b, const Render& r) {
   cairo_show_page(cr);
   b.failed = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
+  ++b.pages;
   b.cut = b.cut || budget.cut;
 }
 

@@ -2,10 +2,12 @@
 // painted, and a document cut at its bound still whole.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plrender/book.h"
 #include "plrender/render.h"
 #include "plrender/test_fonts.h"
 #include "plrender/test_util.h"
@@ -121,6 +123,41 @@ TEST(Vector, CutAtTheBoundStillEnds) {
     // No room even for an empty document.
     EXPECT_EQ(Written::failed, document(page, c.f, 640, 64).w);
   }
+}
+
+TEST(Vector, BookOfPagesWithinOneBound) {
+  // Screens of 100 more squares each, as a slide show adds them: one document, a page each.
+  std::array<std::string, 4> screens;
+  for (int i = 0; i < 400; ++i)
+    screens[static_cast<std::size_t>(i / 100)] += "SELECTCOLOR " + std::to_string(11 + i % 2) + "\nPSETA (" +
+                                                  std::to_string(i % 20 * 12) + "," + std::to_string(i / 20 * 9) +
+                                                  ")\nRECTF (6,6)\n";
+  const auto book = [&screens](std::uint64_t max) {
+    Render r;
+    start(r);
+    interpret(r, assemble("NSR\n"));
+    BookPtr b = open_book(r, max);
+    for (const std::string& screen : screens) {
+      interpret(r, assemble(screen));
+      add_page(*b, r);
+    }
+    Doc d{Written::failed, {}};
+    d.w = close_book(*b, append, &d.bytes);
+    return d;
+  };
+  const Doc whole = book(max_document);
+  EXPECT_EQ(Written::whole, whole.w);
+  EXPECT_EQ(4u, count(whole.bytes, "/Type /Page ")) << whole.bytes.substr(0, 400);
+  EXPECT_EQ(1u, count(whole.bytes, "/Count 4"));
+  EXPECT_TRUE(whole.bytes.ends_with("%%EOF\n"));
+  // Past the bound the last pages are cut short or left out, and the document still ends.
+  constexpr std::uint64_t bound = 12 << 10;
+  ASSERT_GT(whole.bytes.size(), bound);
+  const Doc cut = book(bound);
+  EXPECT_EQ(Written::cut, cut.w);
+  EXPECT_LE(cut.bytes.size(), bound);
+  EXPECT_TRUE(cut.bytes.ends_with("%%EOF\n"));
+  EXPECT_LE(1u, count(cut.bytes, "/Type /Page "));
 }
 
 }  // namespace
