@@ -222,10 +222,10 @@ constexpr const char* shown(const char* name) { return name != nullptr ? name : 
 /// failed. who: see said.
 bool close_output(Writer& w, const char* name, std::FILE* efp, const char* who = nullptr);
 
-/// Writes a message about a file, "what \"name\"": as the converters word it for a who of
-/// nullptr, else with "who: " in front and the system's reason for errnum after, as
-/// "plrender: Can't open outfile \"x\": Permission denied". A negative errnum is no system
-/// error: reason is said instead.
+/// Writes a message about a file, "what \"name\"": with a who, "who: " in front and the
+/// system's reason for errnum after, as "plrender: Can't open outfile \"x\": Permission
+/// denied"; without one, as the converters word it, with no system's reason. A negative
+/// errnum is no system error: reason, when not empty, is said after instead.
 void said(std::FILE* efp, const char* who, const char* what, const char* name, int errnum, const char* reason = "");
 
 // The inputs.
