@@ -225,7 +225,7 @@ echo "deb: changelog and file times dated $(date -u -d "@$epoch" +%Y-%m-%dT%H:%M
 if command -v lintian >/dev/null; then
   status=0
   report=$(lintian --fail-on error,warning "$deb" "$rdeb" 2>&1) || status=$?
-  grep -v '^running with root privileges' <<<"$report" || true
+  grep -v -e '^running with root privileges' -e '^$' <<<"$report" || true
   ((status == 0)) || fail "lintian finds errors or warnings"
   echo "deb: lintian finds no error and no warning"
 elif [[ -n ${CI:-} ]]; then
@@ -245,11 +245,16 @@ tar -xzf "$tgz" -C "$tmp/tgz-root"
 run_programs tgz "$tmp/tgz-root/$top/bin"
 run_renderer tgz "$tmp/tgz-root/$top/bin"
 
-# The same sources built again elsewhere give the same packages, byte for byte.
+# The same sources built again elsewhere, with the same compiler and flags, give the same
+# packages, byte for byte.
 echo "== the packages again, from a second build in another directory"
 again=$tmp/again
-type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-cmake -S "$root" -B "$again" -DCMAKE_BUILD_TYPE="$type" -DNAPLPS_TESTS=OFF -DNAPLPS_PARTS="plasm;unplasm;plrender" \
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+settings=()
+for var in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS NAPLPS_HARDEN; do
+  settings+=("-D$var=$(cached $var)")
+done
+cmake -S "$root" -B "$again" "${settings[@]}" -DNAPLPS_TESTS=OFF -DNAPLPS_PARTS="plasm;unplasm;plrender" \
   >/dev/null || fail "configuring $again failed"
 cmake --build "$again" -j 8 >/dev/null || fail "building $again failed"
 (cd "$again" && cpack -G DEB -B "$again/packages" >/dev/null) || fail "cpack failed in $again"
