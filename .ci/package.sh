@@ -2,7 +2,9 @@
 # Install and package check: installs a build into a temporary prefix and runs the installed
 # programs on the examples, then builds the two .deb packages (plasm: the assembler and the
 # disassembler; plrender: the renderer) and the .tar.gz of all three, and checks that each
-# holds exactly its programs, manual pages, documentation and bash completion.
+# holds exactly its programs, manual pages, documentation and bash completion, that lintian
+# finds nothing wrong with them, and that a second build of the same sources gives the same
+# bytes.
 #   .ci/package.sh [build-dir]      (default build/release, configured and built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,25 +21,26 @@ trap 'rm -rf "$tmp"' EXIT
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
 
-# groff renders the manual pages below and dpkg-shlibdeps finds the packages' libraries; a
-# fresh Debian 12 machine may lack them.
-"$root/tools/setup" dpkg-dev || echo "package.sh: going on without the packages tools/setup could not install"
+# groff renders the manual pages below, dpkg-shlibdeps finds the packages' libraries and
+# lintian checks them; a fresh Debian 12 machine may lack them.
+"$root/tools/setup" dpkg-dev lintian || echo "package.sh: going on without the packages tools/setup could not install"
 
 echo "== build $build"
 cmake --build "$build" >/dev/null || fail "cmake --build $build failed"
 
 # The files of each package, as paths below the prefix: "plasm" (the converters) and
 # "plrender" (the renderer); a complete installation and the tarball hold both. Manual pages
-# may be compressed or not.
+# and documents may be compressed or not.
 files_of() { # package
   case $1 in
     plasm)
       echo bin/plasm bin/unplasm share/man/man1/plasm.1 share/man/man1/unplasm.1 \
         share/doc/plasm/README.md share/doc/plasm/language.md share/doc/plasm/drawing.png \
-        share/doc/plasm/copyright share/bash-completion/completions/plasm share/bash-completion/completions/unplasm ;;
+        share/doc/plasm/changelog share/doc/plasm/copyright share/lintian/overrides/plasm \
+        share/bash-completion/completions/plasm share/bash-completion/completions/unplasm ;;
     plrender)
-      echo bin/plrender share/man/man1/plrender.1 share/doc/plrender/rendering.md share/doc/plrender/copyright \
-        share/bash-completion/completions/plrender ;;
+      echo bin/plrender share/man/man1/plrender.1 share/doc/plrender/rendering.md share/doc/plrender/changelog \
+        share/doc/plrender/copyright share/bash-completion/completions/plrender ;;
   esac
 }
 check_list() { # label, file with one path per line, packages it holds...
@@ -130,13 +133,25 @@ check_list install "$tmp/install.list" plasm plrender
 run_programs install "$prefix/bin"
 run_renderer install "$prefix/bin"
 
-# Every relative link of the installed README names a file or folder that was installed.
+# Every relative link of the installed README, compressed or not, names a file or folder that
+# was installed.
 doc=$prefix/share/doc/plasm
-links=$(grep -oE '\]\([^)#:]+\)' "$doc/README.md" | sed 's/^](//; s/)$//' || true)
+readme=$doc/README.md
+[[ -f $readme ]] || readme=$doc/README.md.gz
+links=$(gzip -dcf "$readme" | grep -oE '\]\([^)#:]+\)' | sed 's/^](//; s/)$//' || true)
 for link in $links; do
   [[ -e $doc/$link ]] || fail "install: README links to $link, which is not installed"
 done
 echo "install: README's $(wc -w <<<"$links") links point at installed files"
+
+# Debian's policy: a document over 4 KB is compressed, the copyright file and pictures aside.
+check_compressed() { # label, directory that holds share/doc
+  local big
+  big=$(find "$2/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright ! -name '*.png')
+  [[ -z $big ]] || fail "$1: documents over 4 KB left uncompressed: ${big//$2\//}"
+  echo "$1: documents over 4 KB are compressed"
+}
+check_compressed install "$prefix"
 
 # The installed manual pages render without a single groff warning.
 if command -v groff >/dev/null; then
@@ -191,6 +206,34 @@ for p in "${need[@]}"; do
   [[ $depends == *"$p"* ]] || fail "deb plrender: Depends '$depends' lacks $p"
 done
 echo "deb plrender: $version, Depends: $depends"
+check_compressed deb "$tmp/deb-root/usr"
+# The newest changelog entry and every file in the packages carry the date of the sources:
+# SOURCE_DATE_EPOCH, or the last commit when the build was made from a clone.
+epoch=$(cat "$build/doc/epoch")
+[[ -z ${SOURCE_DATE_EPOCH:-} || $epoch == "$SOURCE_DATE_EPOCH" ]] || fail "dated $epoch, SOURCE_DATE_EPOCH is $SOURCE_DATE_EPOCH"
+[[ -n ${SOURCE_DATE_EPOCH:-} || ! -e $root/.git ]] || [[ $epoch == "$(git -C "$root" log -1 --format=%ct)" ]] ||
+  fail "dated $epoch, not by the last commit"
+changed=$(gzip -dc "$tmp/deb-root/usr/share/doc/plasm/changelog.gz" | dpkg-parsechangelog -l - -S Timestamp)
+[[ $changed == "$epoch" ]] || fail "deb plasm: the changelog is dated $changed, the sources $epoch"
+for f in "$deb" "$rdeb"; do
+  times=$(dpkg-deb --fsys-tarfile "$f" | tar -t --full-time -v | awk '{print $4 "T" $5}' | sort -u)
+  [[ $times == "$(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%S)" ]] || fail "$(basename "$f"): file times $times, not $epoch's"
+done
+echo "deb: changelog and file times dated $(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ)"
+
+# lintian, errors and warnings alike.
+if command -v lintian >/dev/null; then
+  status=0
+  report=$(lintian --fail-on error,warning "$deb" "$rdeb" 2>&1) || status=$?
+  grep -v -e '^running with root privileges' -e '^$' <<<"$report" || true
+  ((status == 0)) || fail "lintian finds errors or warnings"
+  echo "deb: lintian finds no error and no warning"
+elif [[ -n ${CI:-} ]]; then
+  fail "lintian is not installed"
+else
+  echo "deb: lintian not found, packages not checked"
+fi
+
 run_programs deb "$tmp/deb-root/usr/bin"
 run_renderer deb "$tmp/deb-root/usr/bin"
 
@@ -201,5 +244,23 @@ mkdir -p "$tmp/tgz-root"
 tar -xzf "$tgz" -C "$tmp/tgz-root"
 run_programs tgz "$tmp/tgz-root/$top/bin"
 run_renderer tgz "$tmp/tgz-root/$top/bin"
+
+# The same sources built again elsewhere, with the same compiler and flags, give the same
+# packages, byte for byte.
+echo "== the packages again, from a second build in another directory"
+again=$tmp/again
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+settings=()
+for var in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS NAPLPS_HARDEN; do
+  settings+=("-D$var=$(cached $var)")
+done
+cmake -S "$root" -B "$again" "${settings[@]}" -DNAPLPS_TESTS=OFF -DNAPLPS_PARTS="plasm;unplasm;plrender" \
+  >/dev/null || fail "configuring $again failed"
+cmake --build "$again" -j 8 >/dev/null || fail "building $again failed"
+(cd "$again" && cpack -G DEB -B "$again/packages" >/dev/null) || fail "cpack failed in $again"
+for f in "$deb" "$rdeb"; do
+  cmp "$f" "$again/packages/$(basename "$f")" || fail "$(basename "$f") differs from one build to the next"
+done
+echo "deb: $(basename "$deb") and $(basename "$rdeb") are the same bytes from both builds"
 
 echo "package checks passed: $(basename "$deb"), $(basename "$rdeb"), $(basename "$tgz")"

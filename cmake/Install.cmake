@@ -38,24 +38,41 @@ endforeach()
 add_custom_target(manpages ALL DEPENDS ${naplps_man_made})
 
 # share/doc/plasm: the introduction, the language reference, the drawing example's picture,
-# the example sources and the licence; share/doc/plrender: how pages are drawn, and the
-# licence. The README goes with its links pointing at the files as installed.
+# the example sources, the changelog and the licence; share/doc/plrender: how pages are
+# drawn, the changelog and the licence. The README goes with its links pointing at the files
+# as installed. The documents are made on every build, since the changelog's date may come
+# from a new commit; those whose bytes stay the same are left as they were.
+find_package(Git QUIET)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog naplps_changes LIMIT_COUNT 1)
+if(NOT naplps_changes MATCHES "^plasm \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts with '${naplps_changes}', not with version ${PROJECT_VERSION}")
+endif()
 set(naplps_docs ${PROJECT_BINARY_DIR}/doc)
-add_custom_command(OUTPUT ${naplps_docs}/README.md ${naplps_docs}/copyright
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${naplps_docs}
-  COMMAND ${CMAKE_COMMAND} -DSRC=${PROJECT_SOURCE_DIR} -DOUT=${naplps_docs} -P ${CMAKE_CURRENT_LIST_DIR}/InstalledDocs.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/InstalledDocs.cmake
+set(gz "")
+if(NAPLPS_GZIP)
+  set(gz .gz)
+endif()
+set(naplps_doc_files README.md${gz} language.md${gz} rendering.md${gz} changelog${gz} copyright epoch)
+list(TRANSFORM naplps_doc_files PREPEND ${naplps_docs}/ OUTPUT_VARIABLE naplps_doc_paths)
+add_custom_target(installed_docs ALL
+  COMMAND ${CMAKE_COMMAND} -DSRC=${PROJECT_SOURCE_DIR} -DOUT=${naplps_docs} -DGZIP=${NAPLPS_GZIP}
+          -DGIT=${GIT_EXECUTABLE} -P ${CMAKE_CURRENT_LIST_DIR}/InstalledDocs.cmake
+  BYPRODUCTS ${naplps_doc_paths}
   COMMENT "Documents as installed"
   VERBATIM)
-add_custom_target(installed_docs ALL DEPENDS ${naplps_docs}/README.md ${naplps_docs}/copyright)
-install(FILES ${naplps_docs}/README.md docs/language.md docs/drawing.png ${naplps_docs}/copyright
+install(FILES ${naplps_docs}/README.md${gz} ${naplps_docs}/language.md${gz} docs/drawing.png
+              ${naplps_docs}/changelog${gz} ${naplps_docs}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT plasm)
 file(GLOB naplps_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.src)
 if(naplps_examples)
   install(FILES ${naplps_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT plasm)
 endif()
-install(FILES docs/rendering.md ${naplps_docs}/copyright
+install(FILES ${naplps_docs}/rendering.md${gz} ${naplps_docs}/changelog${gz} ${naplps_docs}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/plrender COMPONENT plrender)
+# The Shift-JIS example is meant to be so; lintian would take it for a stray encoding.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/plasm.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME plasm COMPONENT plasm)
+unset(gz)
 
 # bash-completion loads a command's completion on demand from a file named after it.
 install(FILES completion/plasm completion/unplasm
@@ -66,7 +83,7 @@ install(FILES completion/plrender
 # Packages: cpack -G DEB and cpack -G TGZ in the build directory. The DEB is one package per
 # component, plasm_VERSION_ARCH.deb and plrender_VERSION_ARCH.deb; the TGZ holds both.
 set(CPACK_PACKAGE_NAME plasm)
-set(CPACK_PACKAGE_VENDOR "plasm developers")
+set(CPACK_PACKAGE_VENDOR "The plasm authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # Each package's summary is the first line of its own description: CPack puts the summary in
 # front of every component's description unless it is CPack's default.
@@ -90,9 +107,11 @@ set(CPACK_DEBIAN_PLRENDER_PACKAGE_SECTION graphics)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 
-set(NAPLPS_MAINTAINER "plasm developers <plasm@localhost>"
-    CACHE STRING "Maintainer named in the Debian package")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${NAPLPS_MAINTAINER})
+# A name, and an address on a domain reserved never to deliver: no one is to be written to.
+# Who packages it otherwise gives -DCPACK_DEBIAN_PACKAGE_MAINTAINER=...
+if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The plasm authors <noreply@plasm.invalid>")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -109,6 +128,16 @@ else()
          "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libcairo2 (>= 1.16), libpng16-16 (>= 1.6), "
          "libfontconfig1 (>= 2.13), libfreetype6 (>= 2.12), ")
 endif()
+
+# Same commit, same packages: every file's time in them is SOURCE_DATE_EPOCH, which cpack
+# takes from the environment, else the date the build gave the changelog.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake CONTENT [[
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$" AND EXISTS "@naplps_docs@/epoch")
+  file(STRINGS "@naplps_docs@/epoch" naplps_epoch LIMIT_COUNT 1)
+  set(ENV{SOURCE_DATE_EPOCH} "${naplps_epoch}")
+endif()
+]] @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 
 set(CPACK_GENERATOR "DEB;TGZ")
 include(CPack)

@@ -398,6 +398,57 @@ TEST(Cli, VectorPicturesHaveThePictureSize) {
   EXPECT_EQ(std::string::npos, pdf.out.find("/Font"));
 }
 
+// The same page makes the same bytes on every run, of each kind of picture: nothing in them
+// depends on the time or on the process.
+TEST(Cli, PicturesAreTheSameFromRunToRun) {
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/a.nap", page("NSR\nSETCOLOR (0,7.875,0)\nPSETA (64,64)\nRECTF (64,32)\n"
+                                        "ARCLA (10,10) (20,30) (30,10)\nAPS 5 5\nTYPE \"A\x93\xfa\n"));
+  for (const std::string k : {"png", "svg", "pdf"}) {
+    SCOPED_TRACE(k);
+    const std::vector<std::string> args{"-u", "SOURCE_DATE_EPOCH", exe, "-s", "-t" + k, "a.nap"};
+    const proc::Result first = proc::run("/usr/bin/env", args, std::string(), dir);
+    const proc::Result second = proc::run("/usr/bin/env", args, std::string(), dir);
+    EXPECT_EQ(0, first.status);
+    EXPECT_EQ(k, kind(first.out));
+    EXPECT_TRUE(first.out == second.out) << first.out.size() << " bytes, then " << second.out.size();
+  }
+}
+
+// The PDF's creation date is SOURCE_DATE_EPOCH's, else fixed at the epoch.
+TEST(Cli, PdfDateFromSourceDateEpoch) {
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/a.nap", red_box);
+  const struct {
+    std::optional<std::string> epoch;  // std::nullopt: unset
+    std::string date;
+  } cases[] = {
+      {std::nullopt, "19700101000000Z"},
+      {"1798186421", "20261225081341Z"},
+      {"0", "19700101000000Z"},
+      {"253402300799", "99991231235959Z"},
+      {"253402300800", "19700101000000Z"},  // past the year 9999
+      {"17981864210000000000000", "19700101000000Z"},
+      {"1798186421 ", "19700101000000Z"},
+      {"-1", "19700101000000Z"},
+      {"", "19700101000000Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.epoch.value_or("unset"));
+    std::vector<std::string> args{"-u", "SOURCE_DATE_EPOCH"};
+    if (c.epoch) args.push_back("SOURCE_DATE_EPOCH=" + *c.epoch);
+    args.insert(args.end(), {exe, "-s", "-tpdf", "a.nap"});
+    const proc::Result r = proc::run("/usr/bin/env", args, std::string(), dir);
+    EXPECT_EQ(0, r.status);
+    // cairo writes the date with or without the "D:" in front, as its version goes.
+    const std::size_t at = r.out.find("/CreationDate (");
+    ASSERT_NE(std::string::npos, at);
+    std::string date = r.out.substr(at + 15, r.out.find(')', at) - at - 15);
+    if (date.starts_with("D:")) date.erase(0, 2);
+    EXPECT_EQ(c.date, date);
+  }
+}
+
 // A page of four screens and two that are skipped: white, then after a WAIT a CS with nothing
 // drawn since, red, a CS, grey in map entry 3, a WAIT, and entry 3 turned green at the end.
 const std::string show = page(

@@ -4,6 +4,11 @@
 #include <cairo-svg.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "plrender/book.h"
@@ -27,8 +32,36 @@ cairo_status_t on_write(void* closure, const unsigned char* data, unsigned int n
   return CAIRO_STATUS_SUCCESS;
 }
 
+// The PDF's creation date: SOURCE_DATE_EPOCH's, else the epoch itself, so that a page makes
+// the same bytes on every run. A value that is no count of seconds up to the year 9999 counts
+// as unset.
+std::string creation_date() {
+  constexpr std::uint64_t last = 253402300799;  // 9999-12-31T23:59:59Z
+  std::uint64_t t = 0;
+  if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e != nullptr && *e != '\0') {
+    std::uint64_t v = 0;
+    const char* p = e;
+    for (; *p >= '0' && *p <= '9' && v <= last; ++p) v = v * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (*p == '\0' && v <= last) t = v;
+  }
+  using namespace std::chrono;
+  const sys_seconds at{seconds{static_cast<std::int64_t>(t)}};
+  const sys_days day = floor<days>(at);
+  const year_month_day ymd{day};
+  const hh_mm_ss<seconds> hms{at - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()));
+  return text;
+}
+
 // What a PDF says of itself.
-void metadata(cairo_surface_t* s) { cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "plrender"); }
+void metadata(cairo_surface_t* s) {
+  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "plrender");
+  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATE_DATE, creation_date().c_str());
+}
 
 // A display list that does not start with a clear is drawn on black, as the PNG's is.
 void background(const Render& r, cairo_t* cr) {
