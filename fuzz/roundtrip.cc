@@ -627,8 +627,8 @@ Stops stops(std::string_view listing, const Assembly& a) {
 
 struct Judge {
   Result r;
-  void note(const std::string& n) {
-    if (std::find(r.notes.begin(), r.notes.end(), n) == r.notes.end()) r.notes.push_back(n);
+  void note(Known k) {
+    if (std::find(r.known.begin(), r.known.end(), k) == r.known.end()) r.known.push_back(k);
     if (r.verdict == Verdict::same) r.verdict = Verdict::explained;
   }
   bool fault(const std::string& why) {
@@ -637,12 +637,12 @@ struct Judge {
     return false;
   }
   bool skip(const std::string& why) {
-    r = {Verdict::skipped, {why}};
+    r = {Verdict::skipped, {}, {why}};
     return false;
   }
   // Nothing more is compared: the first of the stops says why.
   bool stopped(const Stops& s) {
-    note(s.sjis == s.first() ? "sjis-text" : "set-by-number");
+    note(s.sjis == s.first() ? Known::sjis_text : Known::set_by_number);
     return false;
   }
 };
@@ -802,7 +802,7 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
   }
   if (cut && content(l1, 0, npos) != content(l2, 0, npos)) {
     if (r1 < s1.first() || r2 < s2.first()) {
-      j.note("raw-shift");
+      j.note(Known::raw_shift);
       return false;
     }
     Stops both;
@@ -833,7 +833,7 @@ bool sets_by_number(Trip& t, Judge& j) {
   Assembly again;
   if (auto e = assemble(by_final, t.o, again)) return j.fault("first assembly, sets by final: " + *e);
   if (!says_the_same(t, by_final, again, j)) return false;
-  if (t.a1.bytes != again.bytes) j.note("set-by-number");
+  if (t.a1.bytes != again.bytes) j.note(Known::set_by_number);
   t.a1 = std::move(again);
   t.listing1 = std::move(by_final);
   return true;
@@ -884,17 +884,17 @@ bool explained(const Unit& u, const Unit& v, std::string_view i1, std::string_vi
   std::string want(i1);
   if (reset_pairs(*u.own, i1)) {
     want.resize(3);
-    j.note("reset-pairs");
+    j.note(Known::reset_pairs);
   } else if (Canonical c = canonical(i1, *u.own, w.t.t2); c.bytes != i1) {
     want = std::move(c.bytes);
-    if (c.padded) j.note("short-operand");
-    if (c.masked) j.note("unread-bits");
+    if (c.padded) j.note(Known::short_operand);
+    if (c.masked) j.note(Known::unread_bits);
   }
   if (i2 == want) return true;
   if (!fraction(u, v, want.size(), i2, w))
     return j.fault("line " + std::to_string(u.line) + " " + joined(u.text) + ": " + hex(i1) + " / " + hex(i2) +
                    " decoded " + joined(v.text));
-  j.note("fraction");
+  j.note(Known::fraction);
   return true;
 }
 
@@ -927,7 +927,7 @@ Cut cut(std::string_view bytes, const Unit& u) {
 // A unit that did not come back as it was: only as the filters allow.
 bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk& w, Judge& j) {
   if (w.lengths_differ) {
-    j.note("reset-lengths");
+    j.note(Known::reset_lengths);
     return true;
   }
   if (u.own->end >= w.stop) return j.stopped(w.st);
@@ -957,7 +957,7 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
     // that it made in another set may not come back: sjis-text.
     const std::string_view text = us[k - 1].text;
     if (text.starts_with("GSET,(0x24")) {
-      j.note("set-by-number");
+      j.note(Known::set_by_number);
       return 0;
     }
     bool bad = bad_kana(joined(text));
@@ -966,18 +966,18 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
       if (line.starts_with("TYPE \"") && bad_sjis(line.substr(6), true)) bad = true;
     });
     if (bad) {
-      j.note("sjis-text");
+      j.note(Known::sjis_text);
       return 0;
     }
     const std::size_t to1 = k < us.size() ? us[k].begin : npos;
     const std::size_t to2 = k < us.size() ? cmds[us[k].first].begin : npos;
     if (content(w.t.t2, from1, to1) == content(w.t3, from2, to2)) {
-      j.note("raw-shift");
+      j.note(Known::raw_shift);
       return k;
     }
   }
   // Nothing says what plasm's record makes of the bytes from here on: no comparison.
-  j.note("raw-shift");
+  j.note(Known::raw_shift);
   return 0;
 }
 
@@ -1010,7 +1010,7 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
                     (c1.own == c2.own ? v->text == u.text : explained(u, *v, c1.own, c2.own, w, trial));
     if (ok) {
       j = std::move(trial);
-      if (c1.before != c2.before) j.note("raw-shift");
+      if (c1.before != c2.before) j.note(Known::raw_shift);
     } else if ((next = same_content(i, w, j)) == 0) {
       return 0;
     }
@@ -1030,12 +1030,12 @@ bool compare_tail(const Walk& w, Judge& j) {
   const std::string_view x = b1.substr(w.us.tail), y = std::string_view(w.t.a2.bytes).substr(w.vs.tail);
   if (x == y) return true;
   if (w.lengths_differ) {
-    j.note("reset-lengths");
+    j.note(Known::reset_lengths);
     return true;
   }
   if (b1.size() > w.stop) return j.stopped(w.st);
   if (w.raw_route) {
-    j.note("raw-shift");
+    j.note(Known::raw_shift);
     return true;
   }
   return j.fault("end: " + hex(x) + " / " + hex(y));
@@ -1071,6 +1071,7 @@ Result check(std::string_view bytes, const Options& o) {
 std::string describe(const Result& r) {
   static constexpr const char* names[] = {"same", "explained", "skipped", "fault"};
   std::string s = names[static_cast<int>(r.verdict)];
+  for (const Known k : r.known) s.append(" [").append(difference(k).name).append("]");
   for (const auto& n : r.notes) s += " [" + n + "]";
   return s;
 }
