@@ -263,9 +263,6 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   if (!l.items.empty()) l.items.back().end = std::min(l.items.back().end, l.read);
   l.text.swap(out.s);  // nothing is written to out after this
 
-  unplasm::Unplasm v;
-  set(v, o);
-  if (unplasm::disassemble(v, bytes) != l.text) return "the item-by-item listing differs from unplasm's";
   // The items' lines, in order, are the listing after its header.
   std::size_t at = head;
   for (const Item& it : l.items) {
@@ -1059,6 +1056,12 @@ bool compare_units(const Trip& t, Judge& j) {
 }
 
 }  // namespace
+
+std::string recorded_listing(std::string_view bytes, const Options& o) {
+  Listing l;
+  if (auto e = disassemble(bytes, o, l)) return *e;
+  return l.text;
+}
 
 Result check(std::string_view bytes, const Options& o) {
   Judge j;

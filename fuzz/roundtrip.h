@@ -113,6 +113,10 @@ struct Result {
 /// Runs the round trip on bytes and judges the second assembly against the first.
 Result check(std::string_view bytes, const Options& o);
 
+/// The listing as the judge's recorder makes it, item by item: unplasm's own, which the suite
+/// checks once, so that the judge need not disassemble each input twice.
+std::string recorded_listing(std::string_view bytes, const Options& o);
+
 /// One line for a report: the verdict and its notes.
 std::string describe(const Result& r);
 

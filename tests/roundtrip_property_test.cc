@@ -137,6 +137,27 @@ TEST(Fixpoint, RowsThatDoNotSettle) {
   }
 }
 
+// The judge reads items as unplasm lists them: its recorder, item by item, writes unplasm's
+// listing, on every page and flag set here.
+TEST(Recorder, ListsAsUnplasm) {
+  auto pages = files(NAPLPS_CORPUS);
+  for (const auto& dir : {fs::path(NAPLPS_ARCHIVES), fs::path(NAPLPS_SEEDS) / "roundtrip", fs::path(NAPLPS_SEEDS) / "unplasm"}) {
+    const auto more = files(dir);
+    pages.insert(pages.end(), more.begin(), more.end());
+  }
+  for (const auto& page : pages) {
+    const std::string bytes = slurp(page);
+    for (unsigned flags = 0; flags < 4; ++flags) {
+      SCOPED_TRACE(page.filename().string() + " flags " + std::to_string(flags));
+      const roundtrip::Options o{(flags & 1u) != 0, (flags & 2u) != 0};
+      unplasm::Unplasm u;
+      u.binmode = o.binmode;
+      u.vflag = o.vflag;
+      EXPECT_EQ(unplasm::disassemble(u, bytes), roundtrip::recorded_listing(bytes, o));
+    }
+  }
+}
+
 TEST(Property, Examples) {
   const auto pages = files(NAPLPS_EXAMPLES);
   ASSERT_FALSE(pages.empty());
