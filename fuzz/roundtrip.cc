@@ -131,13 +131,24 @@ using Bytes = std::span<const std::uint8_t>;
 // ---------------------------------------------------------------------------------------------
 // Disassembly, item by item, through the decoder and the lister of unplasm.
 
+// What the decoder handed out, by its consumer member.
+enum class Kind : std::uint8_t { c0, c1, shift, designate, escape, pdi, stray, chars, dropped };
+
 struct Item {
+  Kind kind = Kind::c0;
+  int code = -1;                   // byte of a C0 control, index of a C1, opcode of a PDI item
+  int set = -1;                    // the set of characters, or the set a designation put in place
+  const naplps::ShiftRule* shift = nullptr;  // of a shift
+  bool escaped = false;            // a C1 control in its ESC form
   std::size_t begin = 0, end = 0;  // its bytes in the input
   std::size_t tb = 0, te = 0;      // its lines in the listing, each with its line end; none when silent
+  int line = 0, nlines = 0;        // number of its first line, and how many it has
+  int commands = 0;                // of its lines, those that the assembler reads as a command
   naplps::CodeExt cx{};            // decoder state after it: the lengths its operands had
-  int op = -1;                     // PDI opcode of an instruction, else -1
-  int c0 = -1;                     // byte of a C0 control, else -1
   std::size_t operand = 0, operands = 0;  // its operands, from Listing::operands[operand]
+
+  int op() const { return kind == Kind::pdi ? code : -1; }
+  int c0() const { return kind == Kind::c0 ? code : -1; }
 };
 
 struct Listing {
@@ -204,16 +215,36 @@ struct Recorder {
   }
   void c0(naplps::Reader& r, int b) {
     one<&unplasm::Lister::c0>(r, b);
-    l.items.back().c0 = b;
+    l.items.back().code = b;
   }
-  void c1(naplps::Reader& r, int k) { one<&unplasm::Lister::c1>(r, k); }
-  void shift(naplps::Reader& r, const naplps::ShiftRule& s) { one<&unplasm::Lister::shift>(r, s); }
-  void designate(naplps::Reader& r, Bytes seq) { one<&unplasm::Lister::designate>(r, seq); }
-  void escape(naplps::Reader& r, Bytes seq) { one<&unplasm::Lister::escape>(r, seq); }
-  void stray(naplps::Reader& r, Bytes data) { one<&unplasm::Lister::stray>(r, data); }
+  void c1(naplps::Reader& r, int k) {
+    one<&unplasm::Lister::c1>(r, k);
+    l.items.back().kind = Kind::c1;
+    l.items.back().code = k;
+    l.items.back().escaped = r.escaped;
+  }
+  void shift(naplps::Reader& r, const naplps::ShiftRule& s) {
+    one<&unplasm::Lister::shift>(r, s);
+    l.items.back().kind = Kind::shift;
+    l.items.back().shift = &s;
+  }
+  void designate(naplps::Reader& r, Bytes seq) {
+    one<&unplasm::Lister::designate>(r, seq);
+    l.items.back().kind = Kind::designate;
+    l.items.back().set = (seq[0] == naplps::dollar ? 0x2400 : 0) + seq.back();
+  }
+  void escape(naplps::Reader& r, Bytes seq) {
+    one<&unplasm::Lister::escape>(r, seq);
+    l.items.back().kind = Kind::escape;
+  }
+  void stray(naplps::Reader& r, Bytes data) {
+    one<&unplasm::Lister::stray>(r, data);
+    l.items.back().kind = Kind::stray;
+  }
   void pdi(naplps::Reader& r, int op, Bytes data) {
     Item& it = start();
-    it.op = op;
+    it.kind = Kind::pdi;
+    it.code = op;
     const std::size_t n = list.instruction(op, data);
     took(r);
     if (n == data.size()) return;
@@ -223,19 +254,40 @@ struct Recorder {
   }
   void chars(naplps::Reader& r, int set, Bytes bytes) {
     const int kind = naplps::is_text_set(set) ? unplasm::type_line : set;
-    if (run != kind) start(kind);
+    if (run != kind) {
+      Item& it = start(kind);
+      it.kind = Kind::chars;
+      it.set = set;
+    }
     list.chars(r, set, bytes);
     took(r);
   }
   void dropped(naplps::Reader& r) {
     // The lone first byte ends the text it came in.
-    if (run != unplasm::type_line) start();
+    if (run != unplasm::type_line) start().kind = Kind::dropped;
     run = 0;
     list.dropped(r);
     took(r);
   }
   void macro(naplps::Reader& r, int code) { list.macro(r, code); }
 };
+
+// The lines that the assembler reads as commands: comments begin with a star, continuations
+// with what follows a comma.
+bool keyword_line(std::string_view line) {
+  const char c = line.empty() ? '\0' : line[0];
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Calls f with each line of text, without its line end.
+template <class F>
+void each_line(std::string_view text, F f) {
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.find('\n'), text.size());
+    f(text.substr(0, n));
+    text.remove_prefix(std::min(n + 1, text.size()));
+  }
+}
 
 // Fills l; returns what went wrong, or nothing.
 std::optional<std::string> disassemble(std::string_view bytes, const Options& o, Listing& l) {
@@ -265,9 +317,16 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
 
   // The items' lines, in order, are the listing after its header.
   std::size_t at = head;
-  for (const Item& it : l.items) {
+  int line = 5;  // after the four header lines
+  for (Item& it : l.items) {
     if (it.tb != at || it.te < it.tb || it.te > l.text.size()) return "an item's lines are not where the listing has them";
     at = it.te;
+    it.line = line;
+    each_line(lines_of(l, it), [&it](std::string_view ln) {
+      ++it.nlines;
+      it.commands += keyword_line(ln) ? 1 : 0;
+    });
+    line += it.nlines;
   }
   if (at != l.text.size()) return "the items' lines end before the listing";
   return std::nullopt;
@@ -316,21 +375,6 @@ std::optional<std::string> assemble(std::string_view source, const Options& o, A
 // ---------------------------------------------------------------------------------------------
 // Units: an item with its keyword lines, and the silent or comment-only items before it.
 
-bool keyword_line(std::string_view line) {
-  const char c = line.empty() ? '\0' : line[0];
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Calls f with each line of text, without its line end.
-template <class F>
-void each_line(std::string_view text, F f) {
-  while (!text.empty()) {
-    const std::size_t n = std::min(text.find('\n'), text.size());
-    f(text.substr(0, n));
-    text.remove_prefix(std::min(n + 1, text.size()));
-  }
-}
-
 std::vector<std::string_view> lines(std::string_view text) {
   std::vector<std::string_view> out;
   each_line(text, [&out](std::string_view line) { out.push_back(line); });
@@ -354,25 +398,16 @@ struct Units {
 
 Units units(const Listing& l) {
   Units us;
-  int line = 5;  // after the four header lines
   std::size_t pending = npos;
   for (const Item& it : l.items) {
-    // Counted without a vector of lines: this runs for every item of three listings.
-    int nlines = 0;
-    std::size_t kw = 0;
-    const std::string_view text = lines_of(l, it);
-    each_line(text, [&](std::string_view ln) {
-      ++nlines;
-      kw += keyword_line(ln) ? 1 : 0;
-    });
-    if (kw == 0) {
+    if (it.commands == 0) {
       if (pending == npos) pending = it.begin;
     } else {
-      us.list.push_back({pending == npos ? it.begin : pending, &it, text, line, nlines, us.commands, kw});
-      us.commands += kw;
+      us.list.push_back({pending == npos ? it.begin : pending, &it, lines_of(l, it), it.line, it.nlines, us.commands,
+                         static_cast<std::size_t>(it.commands)});
+      us.commands += static_cast<std::size_t>(it.commands);
       pending = npos;
     }
-    line += nlines;
   }
   us.tail = pending == npos ? (us.list.empty() ? 0 : us.list.back().own->end) : pending;
   return us;
@@ -570,26 +605,24 @@ struct Stops {
   std::size_t first() const { return std::min(sjis, by_number); }
 };
 
-// The first raw byte of a line of raw bytes in a set (GSET,(0x42),0x1c or MOSAIC,0x1c), or -1.
-int first_raw(std::string_view line) {
-  const std::size_t at = line.starts_with("GSET,(") ? line.find("),") : line.find(',');
-  if (at == npos || line.find(",0x", at) == npos) return -1;
-  const std::size_t hex = line.find(",0x", at) + 3;
-  int v = -1;
-  std::from_chars(line.data() + hex, line.data() + line.size(), v, 16);
-  return v;
+// The item whose lines hold a line of the listing, or nullptr.
+const Item* item_at_line(const Listing& l, int line) {
+  auto it = std::upper_bound(l.items.begin(), l.items.end(), line, [](int n, const Item& i) { return n < i.line; });
+  if (it == l.items.begin()) return nullptr;
+  --it;
+  return line < it->line + it->nlines ? &*it : nullptr;
 }
 
 // The first command of a listing written raw and cut short whose bytes the next listing
 // reads on into the bytes after them: its line, or 0.
-int glued(std::string_view listing, const Assembly& a, const Listing& next) {
-  const auto ls = lines(listing);
+int glued(const Listing& listing, const Assembly& a, const Listing& next) {
   for (const plasm::Dispatched& c : a.cmds) {
     if (c.end >= next.read || c.end == c.begin) continue;
-    const std::string_view l =
-        c.line >= 1 && static_cast<std::size_t>(c.line) <= ls.size() ? ls[static_cast<std::size_t>(c.line) - 1] : "";
-    const bool raw_control = (c.row->fn == plasm::gsetc || c.row->fn == plasm::gsetn) &&
-                             (first_raw(l) == naplps::aps_code || (first_raw(l) & 0xE0) == 0x80);
+    // APS or a C1 control in its 8-bit form cut short, which the listing gives as raw bytes.
+    const Item* src = item_at_line(listing, c.line);
+    const bool raw_control = (c.row->fn == plasm::gsetc || c.row->fn == plasm::gsetn) && src != nullptr &&
+                             ((src->kind == Kind::c0 && src->code == naplps::aps_code) ||
+                              (src->kind == Kind::c1 && !src->escaped));
     if (c.row->fn != plasm::esc && c.row->fn != plasm::defmacro && !raw_control) continue;
     // The item that holds the command's last byte, and its own bytes from the first on.
     auto it = std::upper_bound(next.items.begin(), next.items.end(), c.end - 1,
@@ -704,27 +737,17 @@ bool only_shifts(std::string_view b) {
   return true;
 }
 
-// True for a raw ESC line whose bytes are a whole shift or designation, which does what a
-// hidden one does.
-bool raw_shift_line(std::string_view line) {
-  if (!line.starts_with("ESC,")) return false;
-  std::string b(1, static_cast<char>(naplps::esc_code));
-  for (std::size_t i = 3; i < line.size() && line.substr(i).starts_with(",0x");) {
-    std::size_t n = 0;
-    b += static_cast<char>(std::stoi(std::string(line.substr(i + 3, 2)), &n, 16));
-    i += 3 + n;
-  }
-  return only_shifts(b);
+// raw-shift: a locking shift or a designation that the lister gave as a command, a raw ESC
+// line, as it does after an item that it cut short.
+bool raw_shift(const Item& it) {
+  return it.commands > 0 &&
+         (it.kind == Kind::designate || (it.kind == Kind::shift && it.shift->escaped && !it.shift->single));
 }
 
-// Where the first item that holds a shift listed raw begins, or npos.
+// Where the first such item begins, or npos.
 std::size_t first_raw_shift(const Listing& l) {
-  for (const Item& it : l.items) {
-    bool raw = false;
-    each_line(lines_of(l, it), [&raw](std::string_view line) { raw = raw || raw_shift_line(line); });
-    if (raw) return it.begin;
-  }
-  return npos;
+  const auto it = std::ranges::find_if(l.items, raw_shift);
+  return it == l.items.end() ? npos : it->begin;
 }
 
 // What a listing says from the item at byte from up to the one at byte to, whatever route of
@@ -747,8 +770,9 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
   for (auto it_ = first; it_ != l.items.end(); ++it_) {
     const Item& it = *it_;
     if (it.begin >= to) break;
+    if (raw_shift(it)) continue;
     each_line(lines_of(l, it), [&](std::string_view line) {
-      if (line.starts_with("*") || raw_shift_line(line)) return;
+      if (line.starts_with("*")) return;
       if (!keyword_line(line)) {
         if (!out.empty()) out.back().append(",").append(line);
         return;
@@ -858,22 +882,22 @@ struct Walk {
 };
 
 // reset-pairs: RESET with data bytes after its two parameter bytes.
-bool reset_pairs(const Item& it, std::string_view i1) { return it.op == 0x20 && i1.size() > 3; }
+bool reset_pairs(const Item& it, std::string_view i1) { return it.op() == 0x20 && i1.size() > 3; }
 
 // reset-lengths begins at RESET with its domain reset bit while DOMAIN had set other lengths,
 // and ends at NSR or DOMAIN with its byte.
 bool resets_lengths(const Item& it, std::string_view i1) {
-  return it.op == 0x20 && i1.size() >= 2 && (code7(i1[1]) & 1) != 0 && (it.cx.mvl != 2 || it.cx.svl != 0);
+  return it.op() == 0x20 && i1.size() >= 2 && (code7(i1[1]) & 1) != 0 && (it.cx.mvl != 2 || it.cx.svl != 0);
 }
 bool restores_lengths(const Item& it) {
-  return it.c0 == naplps::nsr_code || (it.op == 0x21 && it.end - it.begin >= 2);
+  return it.c0() == naplps::nsr_code || (it.op() == 0x21 && it.end - it.begin >= 2);
 }
 
 // fraction: the second assembly's bytes decode to the first's text with each long number
 // read back, and have the length of the first's in the assembler's form.
 bool fraction(const Unit& u, const Unit& v, std::size_t want, std::string_view i2, const Walk& w) {
   const std::string e = expected(*u.own, w.t.t2, w.t.o);
-  return u.own->op != -1 && i2.size() == want && e != joined(u.text) && joined(v.text) == e;
+  return u.own->op() != -1 && i2.size() == want && e != joined(u.text) && joined(v.text) == e;
 }
 
 // An instruction whose bytes came back otherwise: only as the filters allow.
@@ -1016,7 +1040,7 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
     const Unit& x = w.us.list[k];
     const std::string_view own = cut(w.t.a1.bytes, x).own;
     if (resets_lengths(*x.own, own)) w.lengths_differ = true;
-    if (x.text.starts_with("ESC,") && shift_length(own) == own.size()) w.raw_route = true;
+    if (raw_shift(*x.own)) w.raw_route = true;
   }
   return next;
 }
@@ -1039,7 +1063,7 @@ bool compare_tail(const Walk& w, Judge& j) {
 }
 
 bool compare_units(const Trip& t, Judge& j) {
-  if (const int line = glued(t.listing1, t.a1, t.t2))
+  if (const int line = glued(t.t1, t.a1, t.t2))
     return j.fault("line " + std::to_string(line) + ": the bytes written after it finish it");
   Stops st = stops(t.listing1, t.a1);
   st.by_number = t.by_number;
