@@ -89,6 +89,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
@@ -390,6 +391,14 @@ struct Unit {
   std::size_t first = 0, count = 0;  // its keyword lines, counted over the listing
 };
 
+// A unit's lines for a message.
+std::string text_of(const Unit& u) {
+  std::string s(u.text);
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  std::replace(s.begin(), s.end(), '\n', ',');
+  return s;
+}
+
 struct Units {
   std::vector<Unit> list;
   std::size_t tail = 0;  // where the trailing silent items begin
@@ -469,20 +478,7 @@ Canonical canonical(std::string_view item, const Item& it, const Listing& l) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The fraction filter: numbers with more than four fraction digits, read back.
-
-// The text of an item's operands, line ends taken as the commas they stand for.
-std::string joined(std::string_view text) {
-  std::string s(text);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  std::replace(s.begin(), s.end(), '\n', ',');
-  return s;
-}
-
-bool long_fraction(std::string_view n) {
-  const std::size_t dot = n.find('.');
-  return dot != npos && n.size() - dot - 1 > 4;
-}
+// fraction: values that print with more than four fraction digits, as the assembler reads them.
 
 int factor(naplps::Operand kind, const Options& o) {
   switch (kind) {
@@ -493,50 +489,38 @@ int factor(naplps::Operand kind, const Options& o) {
   return o.scale;
 }
 
-// What the assembler makes of a number text, and the disassembler of the bytes it writes.
-std::string reread(std::string_view n, const unplasm::Read& r, const Options& o) {
-  const int f = factor(r.kind, o);
-  const std::int32_t t = naplps::atop(std::string(n).c_str(), f);
+// The values that the listing prints of an operand: x and y, three colours, an address.
+constexpr std::size_t printed(naplps::Operand kind) {
+  return kind == naplps::Operand::pair ? 2 : kind == naplps::Operand::triple ? 3 : 1;
+}
+
+// A value as the listing prints it and the assembler reads it back, in the bits the operand keeps.
+std::int32_t reread(std::int32_t v, const unplasm::Read& r, int f) {
+  char buf[naplps::ptoa_size];
+  const char* text = naplps::ptoa(buf, v, f);
+  const char* dot = std::strchr(text, '.');
+  if (dot == nullptr || std::strlen(dot + 1) <= 4) return v;
+  const std::int32_t t = naplps::atop(text, f);
   std::array<std::uint8_t, 8> b{};
   for (std::size_t k = 0; k < r.whole; ++k)
     b[k] = static_cast<std::uint8_t>(byte(r.kind, {t, t, t}, static_cast<std::uint32_t>(k)));
-  char buf[naplps::ptoa_size];
-  return naplps::ptoa(buf, values(r.kind, std::span(b).first(r.whole))[0], f);
+  return values(r.kind, std::span(b).first(r.whole))[0];
 }
 
-// A word of the listing with its long numbers read back as an operand of r.
-std::string reread_numbers(std::string_view word, const unplasm::Read& r, const Options& o) {
-  std::string out;
-  for (std::size_t i = 0; i < word.size();) {
-    const std::size_t e = std::min(word.find_first_of(",()", i), word.size());
-    if (e == i) {
-      out += word[i++];
-      continue;
-    }
-    const std::string_view n = word.substr(i, e - i);
-    out += long_fraction(n) ? reread(n, r, o) : std::string(n);
-    i = e;
+// An instruction's canonical bytes with every operand's values read back as above.
+std::string reread_operands(std::string bytes, const Item& it, const Listing& l, const Options& o) {
+  for (std::size_t n = 0; n < it.operands; ++n) {
+    const unplasm::Read& r = l.operands[it.operand + n];
+    const std::size_t at = 1 + r.at;  // after the opcode
+    if (at + r.whole > bytes.size()) break;
+    std::array<std::uint8_t, 8> data{};
+    for (std::size_t k = 0; k < r.whole; ++k) data[k] = static_cast<std::uint8_t>(code7(bytes[at + k]));
+    auto v = values(r.kind, std::span(data).first(r.whole));
+    for (std::size_t c = 0; c < printed(r.kind); ++c) v[c] = reread(v[c], r, factor(r.kind, o));
+    for (std::size_t k = 0; k < r.whole; ++k)
+      bytes[at + k] = static_cast<char>((bytes[at + k] & 0x80) | byte(r.kind, v, static_cast<std::uint32_t>(k)));
   }
-  return out;
-}
-
-// The joined text an item should decode to when its long numbers have been read back. The
-// words of its operands are those in brackets, and the bare ones where the decoder read an
-// address; parameter fields and counts have no fraction.
-std::string expected(const Item& it, const Listing& l, const Options& o) {
-  const std::string s = joined(lines_of(l, it));
-  std::string out;
-  std::size_t next = it.operand;  // the operand that the next word may be
-  const std::size_t end = it.operand + it.operands;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t w = s[i] == '(' ? std::min(s.find(')', i), s.size() - 1) + 1 : std::min(s.find(',', i), s.size());
-    const std::string_view word = std::string_view(s).substr(i, w - i);
-    const bool operand = i > 0 && next < end && (word.starts_with('(') || l.operands[next].kind == naplps::Operand::address);
-    out += operand ? reread_numbers(word, l.operands[next++], o) : std::string(word);
-    i = w;
-    if (i < s.size()) out += s[i++];
-  }
-  return out;
+  return bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -893,11 +877,11 @@ bool restores_lengths(const Item& it) {
   return it.c0() == naplps::nsr_code || (it.op() == 0x21 && it.end - it.begin >= 2);
 }
 
-// fraction: the second assembly's bytes decode to the first's text with each long number
-// read back, and have the length of the first's in the assembler's form.
-bool fraction(const Unit& u, const Unit& v, std::size_t want, std::string_view i2, const Walk& w) {
-  const std::string e = expected(*u.own, w.t.t2, w.t.o);
-  return u.own->op() != -1 && i2.size() == want && e != joined(u.text) && joined(v.text) == e;
+// fraction: the second assembly's bytes are the first's with its long values read back.
+bool fraction(const Unit& u, const std::string& want, std::string_view i2, const Walk& w) {
+  if (u.own->op() == -1) return false;
+  const std::string e = reread_operands(want, *u.own, w.t.t2, w.t.o);
+  return e != want && e == i2;
 }
 
 // An instruction whose bytes came back otherwise: only as the filters allow.
@@ -912,9 +896,9 @@ bool explained(const Unit& u, const Unit& v, std::string_view i1, std::string_vi
     if (c.masked) j.note(Known::unread_bits);
   }
   if (i2 == want) return true;
-  if (!fraction(u, v, want.size(), i2, w))
-    return j.fault("line " + std::to_string(u.line) + " " + joined(u.text) + ": " + hex(i1) + " / " + hex(i2) +
-                   " decoded " + joined(v.text));
+  if (!fraction(u, want, i2, w))
+    return j.fault("line " + std::to_string(u.line) + " " + text_of(u) + ": " + hex(i1) + " / " + hex(i2) +
+                   " decoded " + text_of(v));
   j.note(Known::fraction);
   return true;
 }
@@ -953,7 +937,7 @@ bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk&
   }
   if (u.own->end >= w.stop) return j.stopped(w.st);
   if (v == nullptr)
-    return j.fault("line " + std::to_string(u.line) + " " + joined(u.text) + ": " + hex(c1.own) +
+    return j.fault("line " + std::to_string(u.line) + " " + text_of(u) + ": " + hex(c1.own) +
                    " comes back as no item of its own");
   if (c1.before != c2.before)
     return j.fault("shifts before line " + std::to_string(u.line) + ": " + hex(c1.before) + " / " + hex(c2.before));
@@ -981,7 +965,7 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
       j.note(Known::set_by_number);
       return 0;
     }
-    bool bad = bad_kana(joined(text));
+    bool bad = false;
     each_line(text, [&bad](std::string_view line) {
       // The first listing never held this text: a first byte at the end was not dropped yet.
       if (line.starts_with("TYPE \"") && bad_sjis(line.substr(6), true)) bad = true;
@@ -1018,7 +1002,7 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
   if (!w.raw_route || w.lengths_differ) {
     if (!same && !otherwise(u, v, c1, c2, w, j)) return 0;
     if (!w.lengths_differ && v != nullptr && u.own->end < w.stop && spills(u, *v, w)) {
-      j.fault("line " + std::to_string(u.line) + " " + joined(u.text) +
+      j.fault("line " + std::to_string(u.line) + " " + text_of(u) +
               ": its command wrote bytes that come back as an item of their own");
       return 0;
     }
