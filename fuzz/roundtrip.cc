@@ -554,21 +554,14 @@ bool bad_sjis(std::string_view s, bool lone = false) {
   return false;
 }
 
-// True for raw bytes of the katakana set (a set given by number whose final is 0x49) that do
-// not come back as the same bytes through TYPE text: a space, which plasm writes in the
-// primary set, and the codes 0x60 to 0x7C, whose bytes are Shift-JIS lead bytes.
-bool bad_kana(std::string_view line) {
-  constexpr std::string_view kana = "GSET,(0x49)";
-  if (!line.starts_with(kana)) return false;
-  line.remove_prefix(kana.size());
-  while (line.starts_with(",0x")) {
-    line.remove_prefix(3);
-    std::size_t n = 0;
-    const int v = std::stoi(std::string(line.substr(0, line.find(','))), &n, 16) & 0x7F;
-    if (v == 0x20 || (v >= 0x60 && v <= 0x7C)) return true;
-    line.remove_prefix(n);
-  }
-  return false;
+// True for katakana codes that do not come back as the same bytes through TYPE text: a space,
+// which plasm writes in the primary set, and the codes 0x60 to 0x7C, whose bytes are
+// Shift-JIS lead bytes.
+bool bad_kana(std::string_view bytes) {
+  return std::ranges::any_of(bytes, [](char b) {
+    const int v = code7(b);
+    return v == 0x20 || (v >= 0x60 && v <= 0x7C);
+  });
 }
 
 std::string hex(std::string_view b) {
@@ -618,19 +611,20 @@ int glued(const Listing& listing, const Assembly& a, const Listing& next) {
   return 0;
 }
 
-Stops stops(std::string_view listing, const Assembly& a) {
+Stops stops(std::string_view listing, const Listing& l, std::string_view input, const Assembly& a, bool by_final) {
   Stops s;
   const auto ls = lines(listing);
   for (const plasm::Dispatched& c : a.cmds) {
-    const std::string_view l =
+    const std::string_view line =
         c.line >= 1 && static_cast<std::size_t>(c.line) <= ls.size() ? ls[static_cast<std::size_t>(c.line) - 1] : "";
-    if (c.row->fn == plasm::type && l.starts_with("TYPE \"") && bad_sjis(l.substr(6))) s.sjis = std::min(s.sjis, c.begin);
-    if (c.row->fn == plasm::gsetc) {
-      std::string item(l);  // with its continuation lines
-      for (auto k = static_cast<std::size_t>(c.line); k < ls.size() && !keyword_line(ls[k]) && !ls[k].starts_with("*"); ++k)
-        item.append(",").append(ls[k]);
-      if (bad_kana(item)) s.sjis = std::min(s.sjis, c.begin);
-    }
+    if (c.row->fn == plasm::type && line.starts_with("TYPE \"") && bad_sjis(line.substr(6)))
+      s.sjis = std::min(s.sjis, c.begin);
+    // Katakana given by number, which the listing by finals gives as raw bytes of 0x49.
+    const Item* it = c.row->fn == plasm::gsetc && by_final ? item_at_line(l, c.line) : nullptr;
+    if (it != nullptr && it->kind == Kind::chars &&
+        (it->set == 0x2400 + naplps::set_katakana || it->set == 0x2400 + naplps::set_katakana_g) &&
+        bad_kana(input.substr(it->begin, it->end - it->begin)))
+      s.sjis = std::min(s.sjis, c.begin);
   }
   return s;
 }
@@ -665,7 +659,9 @@ struct Trip {
   Options o;
   Listing t1, t2;
   Assembly a1, a2;
+  std::string_view input;        // the bytes of the round trip
   std::string listing1;          // the listing that the first assembly is made from
+  bool by_final = false;         // listing1 gives the sets by number by their finals
   std::size_t by_number = npos;  // where plasm first holds the PDI set under another number
   bool t2_done = false;          // t2 is made already
 };
@@ -787,7 +783,7 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
   } else if (auto e = disassemble(again.bytes, q, l2)) {
     return j.fault(*e);
   }
-  const Stops s1 = stops(t.t1.text, t.a1), s2 = stops(by_final, again);
+  const Stops s1 = stops(t.t1.text, t.t1, t.input, t.a1, false), s2 = stops(by_final, t.t1, t.input, again, true);
   // raw-shift: past a shift listed raw the two may take other routes to other text.
   const std::size_t r1 = first_raw_shift(l1), r2 = first_raw_shift(l2);
   const std::size_t e1 = std::min(s1.first(), r1), e2 = std::min(s2.first(), r2);
@@ -841,6 +837,7 @@ bool sets_by_number(Trip& t, Judge& j) {
   if (t.a1.bytes != again.bytes) j.note(Known::set_by_number);
   t.a1 = std::move(again);
   t.listing1 = std::move(by_final);
+  t.by_final = true;
   return true;
 }
 
@@ -1049,7 +1046,7 @@ bool compare_tail(const Walk& w, Judge& j) {
 bool compare_units(const Trip& t, Judge& j) {
   if (const int line = glued(t.t1, t.a1, t.t2))
     return j.fault("line " + std::to_string(line) + ": the bytes written after it finish it");
-  Stops st = stops(t.listing1, t.a1);
+  Stops st = stops(t.listing1, t.t1, t.input, t.a1, t.by_final);
   st.by_number = t.by_number;
   Units us = units(t.t2);
   if (us.commands != t.a2.cmds.size())
@@ -1075,6 +1072,7 @@ Result check(std::string_view bytes, const Options& o) {
   Judge j;
   Trip t;
   t.o = o;
+  t.input = bytes;
   if (first_pass(bytes, t, j) && sets_by_number(t, j) && second_pass(t, j)) compare_units(t, j);
   return j.r;
 }
