@@ -819,7 +819,10 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
 }
 
 bool sets_by_number(Trip& t, Judge& j) {
-  if (t.t1.text.find("\nGSET,(0x2457)") != npos) {
+  auto by_number = [&t](auto pred) {
+    return std::ranges::any_of(t.t1.items, [&pred](const Item& it) { return it.kind == Kind::chars && pred(it.set); });
+  };
+  if (by_number([](int set) { return set == 0x2400 + naplps::set_pdi; })) {
     // The PDI set: nothing is compared from where plasm holds it under its number.
     for (const plasm::Dispatched& c : t.a1.cmds)
       if (std::ranges::any_of(c.cx.gset, [](int g) { return g > 0xFF && g != naplps::set_kanji; })) {
@@ -828,7 +831,8 @@ bool sets_by_number(Trip& t, Judge& j) {
       }
     return true;
   }
-  if (t.t1.text.find("GSET,(0x24") == npos) return true;  // no set given by number
+  // No two-byte set other than kanji given by number.
+  if (!by_number([](int set) { return (set >> 8) == naplps::dollar && set != naplps::set_kanji; })) return true;
   std::string by_final = one_byte_sets(t.t1.text);
   if (by_final == t.t1.text) return true;
   Assembly again;
