@@ -1,91 +1,29 @@
 // The round trip and its judge.
 //
-// Both assemblies are cut into units, one per command of the second listing: the bytes that
-// the disassembler read for the command's item (with the shifts and designations it passed
-// over silently before it) against the bytes that the assembler wrote for that command. Each
-// unit must be equal, or differ in exactly the way one of the known differences below says.
-// Nothing else is forgiven. The items are those that the shared decoder hands to unplasm's
-// lister, the commands those that plasm's dispatcher records, and the operands of an item
-// those that unplasm's decoders read: the judge keeps no reading or writing of its own.
+// Both assemblies are cut into units, one per item of the second listing that plasm
+// dispatched commands for: the bytes that the disassembler read for the item (with the shifts
+// and designations it passed over silently before it) against the bytes that the assembler
+// wrote for its commands. Each unit must be equal, or differ in exactly the way a row of
+// roundtrip::differences (fuzz/roundtrip.h) says; docs/robustness.md gives each row's reason.
+// Nothing else is forgiven. The items are those that the shared decoder hands out, kept by
+// the recorder below with their kind, set, bytes and lines; the commands those that plasm's
+// dispatcher records; the operands of an item those that unplasm's decoders read: the judge
+// keeps no reading or writing of its own.
 //
-// Known differences that survive the first pass, and why each filter is needed:
+// Besides the units, two faults that no row forgives:
 //
-// fraction       A number printed with more than four fraction digits is read back to four
-//                digits only, so an operand whose kept step is finer than 1/16 of a source
-//                unit loses one step; the first pass can leave such values behind (factor 4
-//                with three-byte pairs keeps steps of 1/64). The unit must decode to the same
-//                text with each such number replaced by exactly the value the cut predicts.
-// short-operand  A pair, triple or address is read from at most its length of bytes, and
-// unread-bits    from the fifth byte of a pair (the seventh of a triple, the third of an
-//                address) on only in some bits or none; plasm writes an operand whole, with
-//                zeros in the bits that are not read. Data bytes that the first pass wrote raw
-//                (stray data) reach the operands of the instruction before them when only a
-//                shift stood between (unplasm hides the shift, plasm needs none), and may cut
-//                the last operand short or set such bits. The unit must be the same bytes
-//                with the unread bits cleared and the last operand completed with 0x40.
-// reset-pairs    Data bytes after RESET's two parameter bytes are printed as pairs, which the
-//                assembler passes over. They reach RESET the same way as above. The unit must
-//                be the same bytes cut after its parameter bytes.
-// reset-lengths  RESET with its domain reset bit restores the operand lengths in plasm only.
-//                While DOMAIN had set other lengths, every operand after such a RESET is
-//                grouped differently by the two programs, up to the next DOMAIN with its
-//                parameter byte or NSR, where both take the same lengths again; the units in
-//                between are not compared. Such a page never settles: NSR, DOMAIN 0 1 0,
-//                RESET 0 0 1 0 0 0 0 0 0, POINTA (64,64) (32,32) grows on every round trip.
-// set-by-number  A two-byte set given by number (GSET,(0x2441)) is recorded by plasm under
-//                its number but designated as the one-byte set of its final, which the
-//                disassembler then names (or reads as katakana text for the final 0x47, which
-//                plasm writes in 0x49), so the first assembly made later selections from a
-//                record that the second does not have. The first assembly is made again from
-//                the listing with those sets given by their finals; it must say the same (its
-//                listing without shifts, designations and comments, text and raw runs of one
-//                set gathered), and the second assembly is judged against it. The final 0x57
-//                makes it the PDI set, whose data bytes join the operands before them or not
-//                as the route goes; then nothing is compared from the unit that reaches the
-//                command that designated it.
-// sjis-text      Text that is no valid Shift-JIS does not come back through source text:
-//                kanji outside the 94 x 94 code space, and katakana codes 0x60 to 0x7C,
-//                whose bytes are lead bytes (and a space of the katakana set, which plasm
-//                writes in the primary set). The disassembler lists kanji pairs that a TYPE
-//                line would not give back as raw bytes, and the first pass writes such
-//                katakana as raw bytes of a set given by number whose final is 0x49. From the unit that reaches the first of them on, nothing is
-//                compared. A pair with a lead byte 0xF0 to 0xFC has no kanji code at all:
-//                plasm leaves it out of TYPE text with a message, which is no fault here.
-// raw-shift      After an item that the next byte cut short (an escape sequence, a definition,
-//                APS or REPEAT without their parameters), the disassembler lists that byte as
-//                itself when it is a shift or designation it would hide: a locking shift or a
-//                designation as a raw ESC line. plasm writes
-//                raw bytes without recording what they do, so from there on its record of the
-//                sets may differ from the stream's and between the two assemblies, in either
-//                direction: one writes shifts and designations that the other does not, bytes
-//                that it believes in one set are read in another, and the same text may come
-//                through other sets (a kanji space in the primary set). From such a line on, a
-//                unit must be the same item in the same bytes listed the same, or differ as
-//                the filters allow, with only shifts and designations before it in both; else
-//                say the same as the bytes that the second assembly wrote for its commands,
-//                over the fewest units after which both agree (their lines without shifts,
-//                designations and comments, text and raw runs of one set gathered, a raw ESC
-//                line that is a whole shift or designation counted as the shift it is). Where
-//                neither holds, or at a set given by number that such a route made, or at text
-//                it made that does not come back (a first byte at the end of a line included),
-//                nothing is compared from that unit on, nor the trailing bytes; for
-//                set-by-number, the listings must say the same up to the first such line.
-//
-// Besides the units, two faults that no filter forgives:
-//
-// glue           A raw item that the next byte cut short (an escape sequence without its
-//                final, a definition without its identifier, APS or REPEAT without their
-//                parameters written raw) whose bytes the next listing reads on into what plasm
-//                wrote after them. unplasm lists the byte after such a cut so that plasm writes
-//                a byte between that ends it.
-// spill          A command whose bytes the next listing reads as more than its counterpart
-//                item: bytes that no unit compares, as the SI that plasm writes after an NSR
-//                without parameters, and that the listing once showed as a command of its own.
+// glue   A raw item that the next byte cut short (an escape sequence without its final, a
+//        definition without its identifier, APS or REPEAT without their parameters written
+//        raw) whose bytes the next listing reads on into what plasm wrote after them.
+//        unplasm lists the byte after such a cut so that plasm writes a byte between that
+//        ends it.
+// spill  A command whose bytes the next listing reads as more than its counterpart item:
+//        bytes that no unit compares, as the SI that plasm writes after an NSR without
+//        parameters, and that the listing once showed as a command of its own.
 #include "fuzz/roundtrip.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
