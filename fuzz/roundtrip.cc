@@ -85,14 +85,24 @@ struct Item {
   int commands = 0;                // of its lines, those that the assembler reads as a command
   naplps::CodeExt cx{};            // decoder state after it: the lengths its operands had
   std::size_t operand = 0, operands = 0;  // its operands, from Listing::operands[operand]
+  std::size_t segment = 0, segments = 0;  // its characters, from Listing::segments[segment]
+  int unglued = 0;  // SI or SO that the lister wrote before it to end an item it cut, or 0
 
   int op() const { return kind == Kind::pdi ? code : -1; }
   int c0() const { return kind == Kind::c0 ? code : -1; }
 };
 
+// Characters of one set, as the decoder handed them out.
+struct Segment {
+  int set;
+  std::size_t begin, end;  // in the input
+};
+
 struct Listing {
-  std::string text;  // the whole listing, header included
+  std::string_view input;  // the bytes listed
+  std::string text;        // the whole listing, header included
   std::vector<Item> items;
+  std::vector<Segment> segments;  // of every run of characters, in order
   std::vector<unplasm::Read> operands;  // of every instruction, in order
   std::size_t read = 0;  // bytes that belong to items: all, or up to a 0x1A that ended it
 };
@@ -130,6 +140,7 @@ struct Recorder {
     it.tb = at;
     it.te = now;
     it.operands = l.operands.size() - it.operand;
+    it.segments = l.segments.size() - it.segment;
     at = now;
   }
   Item& start(int continues = 0) {
@@ -137,8 +148,14 @@ struct Recorder {
     Item it;
     it.begin = l.items.empty() ? 0 : l.items.back().end;
     it.operand = l.operands.size();
+    it.segment = l.segments.size();
     run = continues;
     return l.items.emplace_back(std::move(it));
+  }
+  // The shift that the lister writes first when code would go on with an item it cut.
+  int unglue(int code, int set) const {
+    if (!u.cut || code < u.cut_lo || code > u.cut_hi) return 0;
+    return set == naplps::set_pdi ? naplps::so_code : naplps::si_code;
   }
   void took(const naplps::Reader& r) {
     l.items.back().end = static_cast<std::size_t>(r.taken);
@@ -177,13 +194,16 @@ struct Recorder {
     l.items.back().kind = Kind::escape;
   }
   void stray(naplps::Reader& r, Bytes data) {
+    const int glue = data.empty() ? 0 : unglue(data[0], naplps::set_pdi);
     one<&unplasm::Lister::stray>(r, data);
     l.items.back().kind = Kind::stray;
+    l.items.back().unglued = glue;
   }
   void pdi(naplps::Reader& r, int op, Bytes data) {
     Item& it = start();
     it.kind = Kind::pdi;
     it.code = op;
+    it.unglued = unglue(op, naplps::set_pdi);
     const std::size_t n = list.instruction(op, data);
     took(r);
     if (n == data.size()) return;
@@ -197,7 +217,9 @@ struct Recorder {
       Item& it = start(kind);
       it.kind = Kind::chars;
       it.set = set;
+      it.unglued = bytes.empty() ? 0 : unglue(bytes[0] & 0x7F, set);
     }
+    l.segments.push_back({set, static_cast<std::size_t>(r.taken) - bytes.size(), static_cast<std::size_t>(r.taken)});
     list.chars(r, set, bytes);
     took(r);
   }
@@ -235,6 +257,7 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   set(u, o);
   u.ofp = out.fp;
   u.operands = &l.operands;
+  l.input = bytes;
   // Room for the usual counts at once: fewer allocations and moves of items.
   l.items.reserve(bytes.size() / 8 + 16);
   l.operands.reserve(bytes.size() / 4 + 16);
@@ -673,36 +696,82 @@ std::size_t first_raw_shift(const Listing& l) {
 // TYPE text and the bytes of one raw set each gathered into one line.
 std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t to) {
   std::vector<std::string> out;
-  // The set word of a raw line: GSET,(0x..) or the set's name.
-  auto word = [](std::string_view line) {
-    return line.substr(0, line.starts_with("GSET,(") ? line.find(')') + 1 : line.find(','));
+  // Each thing said is a tag, its set or code, and its bytes; text and the raw bytes of one
+  // set go on with the last of their kind.
+  char last = 0;
+  int last_set = -1;
+  auto say = [&](char tag, int set, std::string_view bytes) {
+    if ((tag == 'T' || tag == 'R') && tag == last && set == last_set) {
+      out.back() += bytes;
+    } else {
+      out.emplace_back(1, tag).append(std::to_string(set)).append(":").append(bytes);
+    }
+    last = tag;
+    last_set = set;
   };
-  auto raw = [](std::string_view line) {
-    return line.starts_with("GSET,(") || line.starts_with("MACRO,") || line.starts_with("DRCS,") ||
-           line.starts_with("SUPPLEMENT,") || line.starts_with("MOSAIC,");
+  auto codes = [](std::string_view b) {
+    std::string s(b);
+    for (char& c : s) c = static_cast<char>(code7(c));
+    return s;
   };
-  std::string last_kind;
+  // Text as a TYPE line gives it: katakana with bit 7, kanji pairs as Shift-JIS; a kanji
+  // pair that such a line would not give back is raw bytes of the kanji set.
+  auto text = [&](int set, std::string_view b) {
+    const bool kanji = naplps::is_kanji_set(set);
+    const unsigned high = set == naplps::set_primary ? 0 : 0x80;
+    std::string t;
+    for (std::size_t i = 0; i < b.size();) {
+      const unsigned code = static_cast<unsigned>(code7(b[i]));
+      if (code == 0x20 || !kanji) {
+        t += static_cast<char>(code == 0x20 ? code : code | high);
+        ++i;
+        continue;
+      }
+      if (i + 1 >= b.size()) break;
+      const std::array<std::uint8_t, 2> pair{static_cast<std::uint8_t>(b[i]), static_cast<std::uint8_t>(b[i + 1])};
+      const std::size_t k = unplasm::pair_index(pair.data());
+      if (unplasm::kept[k]) {
+        t += static_cast<char>(unplasm::sjis[k] >> 8);
+        t += static_cast<char>(unplasm::sjis[k] & 0xFF);
+      } else {
+        if (!t.empty()) say('T', 0, t);
+        t.clear();
+        say('R', naplps::set_kanji, codes(b.substr(i, 2)));
+      }
+      i += 2;
+    }
+    if (!t.empty()) say('T', 0, t);
+  };
   // Items are in the order of their bytes: from the first at or after from.
   const auto first = std::lower_bound(l.items.begin(), l.items.end(), from,
                                       [](const Item& i, std::size_t at) { return i.begin < at; });
   for (auto it_ = first; it_ != l.items.end(); ++it_) {
     const Item& it = *it_;
     if (it.begin >= to) break;
-    if (raw_shift(it)) continue;
-    each_line(lines_of(l, it), [&](std::string_view line) {
-      if (line.starts_with("*")) return;
-      if (!keyword_line(line)) {
-        if (!out.empty()) out.back().append(",").append(line);
-        return;
-      }
-      std::string kind = line.starts_with("TYPE \"") ? "TYPE" : raw(line) ? std::string(word(line)) : "";
-      if (!kind.empty() && kind == last_kind) {
-        out.back() += kind == "TYPE" ? line.substr(6) : line.substr(kind.size());
-      } else {
-        out.emplace_back(line);
-      }
-      last_kind = std::move(kind);
-    });
+    if (raw_shift(it) || it.commands == 0) continue;
+    if (it.unglued != 0) say('S', it.unglued, "");
+    const std::string_view b = l.input.substr(it.begin, it.end - it.begin);
+    switch (it.kind) {
+      case Kind::chars:
+        for (std::size_t k = it.segment; k < it.segment + it.segments; ++k) {
+          const Segment& g = l.segments[k];
+          const std::string_view sb = l.input.substr(g.begin, g.end - g.begin);
+          if (naplps::is_text_set(g.set)) {
+            text(g.set, sb);
+          } else {
+            say('R', g.set, codes(sb));
+          }
+        }
+        break;
+      case Kind::stray: say('R', naplps::set_pdi, codes(b)); break;
+      case Kind::pdi: say('P', it.code, codes(canonical(b, it, l).bytes)); break;
+      case Kind::c1: say('1', it.code, codes(b.substr(std::min(b.size(), std::size_t{it.escaped ? 2u : 1u})))); break;
+      case Kind::shift: say('S', it.shift->code, ""); break;
+      case Kind::c0: say('C', it.code, codes(b.substr(std::min<std::size_t>(b.size(), 1)))); break;
+      case Kind::escape: say('E', 0, codes(b.substr(std::min<std::size_t>(b.size(), 1)))); break;
+      case Kind::designate:
+      case Kind::dropped: break;  // listed only as raw shifts, or not at all
+    }
   }
   return out;
 }
@@ -778,6 +847,7 @@ bool sets_by_number(Trip& t, Judge& j) {
   if (!says_the_same(t, by_final, again, j)) return false;
   if (t.a1.bytes != again.bytes) j.note(Known::set_by_number);
   t.a1 = std::move(again);
+  if (t.t2_done) t.t2.input = t.a1.bytes;  // the listing of again, whose bytes moved
   t.listing1 = std::move(by_final);
   t.by_final = true;
   return true;
