@@ -572,14 +572,81 @@ int glued(const Listing& listing, const Assembly& a, const Listing& next) {
   return 0;
 }
 
-Stops stops(std::string_view listing, const Listing& l, std::string_view input, const Assembly& a, bool by_final) {
+// The characters of an item as the lister gives them: each TYPE line (katakana with bit 7,
+// kanji pairs as Shift-JIS, spaces as spaces; 73 bytes after the prefix, a pair never split),
+// and each run of raw bytes with its set, a kanji pair that a TYPE line would not give back
+// among them.
+struct Piece {
+  bool type;         // a TYPE line, else raw bytes
+  int set;           // of raw bytes
+  std::string bytes;  // the line's text, or the raw 7-bit codes
+};
+
+std::vector<Piece> pieces(const Listing& l, const Item& it) {
+  std::vector<Piece> out;
+  int col = 0;  // of the TYPE line going on, 0 for none
+  auto raw = [&](int set, std::string_view b) {
+    col = 0;
+    if (out.empty() || out.back().type || out.back().set != set) out.push_back({false, set, {}});
+    for (char c : b) out.back().bytes += static_cast<char>(code7(c));
+  };
+  auto put = [&](unsigned a, int n, unsigned b = 0) {
+    if (col + 1 >= unplasm::colmax) col = 0;
+    if (col == 0) {
+      out.push_back({true, 0, {}});
+      col = 6;
+    }
+    out.back().bytes += static_cast<char>(a);
+    if (n == 2) out.back().bytes += static_cast<char>(b);
+    col += n;
+  };
+  for (std::size_t k = it.segment; k < it.segment + it.segments; ++k) {
+    const Segment& g = l.segments[k];
+    const std::string_view b = l.input.substr(g.begin, g.end - g.begin);
+    if (!naplps::is_text_set(g.set)) {
+      raw(g.set, b);
+      continue;
+    }
+    const bool kanji = naplps::is_kanji_set(g.set);
+    const unsigned high = g.set == naplps::set_primary ? 0 : 0x80;
+    for (std::size_t i = 0; i < b.size();) {
+      const auto code = static_cast<unsigned>(code7(b[i]));
+      if (code == 0x20 || !kanji) {
+        put(code == 0x20 ? code : code | high, 1);
+        ++i;
+        continue;
+      }
+      if (i + 1 >= b.size()) break;
+      const auto* q = reinterpret_cast<const std::uint8_t*>(b.data() + i);
+      const std::size_t pair = unplasm::pair_index(q);
+      if (unplasm::kept[pair]) {
+        put(unplasm::sjis[pair] >> 8, 2, unplasm::sjis[pair] & 0xFFu);
+      } else {
+        raw(naplps::set_kanji, b.substr(i, 2));
+      }
+      i += 2;
+    }
+  }
+  return out;
+}
+
+// True when a TYPE line of the item holds text that does not come back (bad_sjis).
+bool bad_text(const Listing& l, const Item& it, bool lone) {
+  if (it.kind != Kind::chars) return false;
+  return std::ranges::any_of(pieces(l, it), [lone](const Piece& p) { return p.type && bad_sjis(p.bytes, lone); });
+}
+
+Stops stops(const Listing& l, std::string_view input, const Assembly& a, bool by_final) {
   Stops s;
-  const auto ls = lines(listing);
+  // The TYPE lines of the listing, in order, are the TYPE commands of the assembly.
+  std::vector<bool> bad_lines;
+  for (const Item& it : l.items)
+    if (it.kind == Kind::chars)
+      for (const Piece& p : pieces(l, it))
+        if (p.type) bad_lines.push_back(bad_sjis(p.bytes));
+  std::size_t type = 0;
   for (const plasm::Dispatched& c : a.cmds) {
-    const std::string_view line =
-        c.line >= 1 && static_cast<std::size_t>(c.line) <= ls.size() ? ls[static_cast<std::size_t>(c.line) - 1] : "";
-    if (c.row->fn == plasm::type && line.starts_with("TYPE \"") && bad_sjis(line.substr(6)))
-      s.sjis = std::min(s.sjis, c.begin);
+    if (c.row->fn == plasm::type && type < bad_lines.size() && bad_lines[type++]) s.sjis = std::min(s.sjis, c.begin);
     // Katakana given by number, which the listing by finals gives as raw bytes of 0x49.
     const Item* it = c.row->fn == plasm::gsetc && by_final ? item_at_line(l, c.line) : nullptr;
     if (it != nullptr && it->kind == Kind::chars &&
@@ -714,34 +781,6 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
     for (char& c : s) c = static_cast<char>(code7(c));
     return s;
   };
-  // Text as a TYPE line gives it: katakana with bit 7, kanji pairs as Shift-JIS; a kanji
-  // pair that such a line would not give back is raw bytes of the kanji set.
-  auto text = [&](int set, std::string_view b) {
-    const bool kanji = naplps::is_kanji_set(set);
-    const unsigned high = set == naplps::set_primary ? 0 : 0x80;
-    std::string t;
-    for (std::size_t i = 0; i < b.size();) {
-      const unsigned code = static_cast<unsigned>(code7(b[i]));
-      if (code == 0x20 || !kanji) {
-        t += static_cast<char>(code == 0x20 ? code : code | high);
-        ++i;
-        continue;
-      }
-      if (i + 1 >= b.size()) break;
-      const std::array<std::uint8_t, 2> pair{static_cast<std::uint8_t>(b[i]), static_cast<std::uint8_t>(b[i + 1])};
-      const std::size_t k = unplasm::pair_index(pair.data());
-      if (unplasm::kept[k]) {
-        t += static_cast<char>(unplasm::sjis[k] >> 8);
-        t += static_cast<char>(unplasm::sjis[k] & 0xFF);
-      } else {
-        if (!t.empty()) say('T', 0, t);
-        t.clear();
-        say('R', naplps::set_kanji, codes(b.substr(i, 2)));
-      }
-      i += 2;
-    }
-    if (!t.empty()) say('T', 0, t);
-  };
   // Items are in the order of their bytes: from the first at or after from.
   const auto first = std::lower_bound(l.items.begin(), l.items.end(), from,
                                       [](const Item& i, std::size_t at) { return i.begin < at; });
@@ -753,15 +792,7 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
     const std::string_view b = l.input.substr(it.begin, it.end - it.begin);
     switch (it.kind) {
       case Kind::chars:
-        for (std::size_t k = it.segment; k < it.segment + it.segments; ++k) {
-          const Segment& g = l.segments[k];
-          const std::string_view sb = l.input.substr(g.begin, g.end - g.begin);
-          if (naplps::is_text_set(g.set)) {
-            text(g.set, sb);
-          } else {
-            say('R', g.set, codes(sb));
-          }
-        }
+        for (const Piece& p : pieces(l, it)) say(p.type ? 'T' : 'R', p.type ? 0 : p.set, p.bytes);
         break;
       case Kind::stray: say('R', naplps::set_pdi, codes(b)); break;
       case Kind::pdi: say('P', it.code, codes(canonical(b, it, l).bytes)); break;
@@ -779,7 +810,7 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
 // set-by-number: assembled from the identifiers that plasm designates, the stream may take
 // other shifts and designations, but must say the same up to where the comparison would end
 // anyway.
-bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, Judge& j) {
+bool says_the_same(Trip& t, const Assembly& again, Judge& j) {
   Options q = t.o;
   q.vflag = false;
   Listing l1, l2;
@@ -790,7 +821,7 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
   } else if (auto e = disassemble(again.bytes, q, l2)) {
     return j.fault(*e);
   }
-  const Stops s1 = stops(t.t1.text, t.t1, t.input, t.a1, false), s2 = stops(by_final, t.t1, t.input, again, true);
+  const Stops s1 = stops(t.t1, t.input, t.a1, false), s2 = stops(t.t1, t.input, again, true);
   // raw-shift: past a shift listed raw the two may take other routes to other text.
   const std::size_t r1 = first_raw_shift(l1), r2 = first_raw_shift(l2);
   const std::size_t e1 = std::min(s1.first(), r1), e2 = std::min(s2.first(), r2);
@@ -844,7 +875,7 @@ bool sets_by_number(Trip& t, Judge& j) {
   if (by_final == t.t1.text) return true;
   Assembly again;
   if (auto e = assemble(by_final, t.o, again)) return j.fault("first assembly, sets by final: " + *e);
-  if (!says_the_same(t, by_final, again, j)) return false;
+  if (!says_the_same(t, again, j)) return false;
   if (t.a1.bytes != again.bytes) j.note(Known::set_by_number);
   t.a1 = std::move(again);
   if (t.t2_done) t.t2.input = t.a1.bytes;  // the listing of again, whose bytes moved
@@ -974,12 +1005,8 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
       j.note(Known::set_by_number);
       return 0;
     }
-    bool bad = false;
-    each_line(text, [&bad](std::string_view line) {
-      // The first listing never held this text: a first byte at the end was not dropped yet.
-      if (line.starts_with("TYPE \"") && bad_sjis(line.substr(6), true)) bad = true;
-    });
-    if (bad) {
+    // The first listing never held this text: a first byte at the end was not dropped yet.
+    if (bad_text(w.t.t2, *us[k - 1].own, true)) {
       j.note(Known::sjis_text);
       return 0;
     }
@@ -1058,7 +1085,7 @@ bool compare_tail(const Walk& w, Judge& j) {
 bool compare_units(const Trip& t, Judge& j) {
   if (const int line = glued(t.t1, t.a1, t.t2))
     return j.fault("line " + std::to_string(line) + ": the bytes written after it finish it");
-  Stops st = stops(t.listing1, t.t1, t.input, t.a1, t.by_final);
+  Stops st = stops(t.t1, t.input, t.a1, t.by_final);
   st.by_number = t.by_number;
   Units us = units(t.t2);
   if (us.commands != t.a2.cmds.size())
