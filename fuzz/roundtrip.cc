@@ -984,6 +984,20 @@ bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk&
   return c1.own == c2.own || explained(u, *v, c1.own, c2.own, w, j);
 }
 
+// True when the first line of an item gives raw bytes of a two-byte set by number: its
+// characters, or a control cut short, which goes raw in the set that GL holds.
+bool listed_by_number(const Listing& l, const Item& it, const plasm::Cmd& first) {
+  auto by_number = [](int set) { return (set >> 8) == naplps::dollar; };
+  if (it.unglued != 0) return false;
+  if (it.kind == Kind::chars) {
+    const auto ps = pieces(l, it);
+    return !ps.empty() && !ps[0].type && by_number(ps[0].set);
+  }
+  if ((it.kind != Kind::c0 && it.kind != Kind::c1) || first.fn != plasm::gsetc) return false;
+  const int gl = it.cx.gset[static_cast<std::size_t>(it.cx.gl & 3)];
+  return by_number(naplps::is_kanji_set(gl) ? naplps::set_kanji : gl);
+}
+
 // raw-shift: from unit i on, the fewest units whose lines say what the second assembly's
 // bytes for their commands say, shifts and designations aside. Returns the unit after them,
 // or 0 once the verdict is reached.
@@ -1000,8 +1014,7 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
     }
     // A set given by number that a raw designation made: set-by-number from here on. Text
     // that it made in another set may not come back: sjis-text.
-    const std::string_view text = us[k - 1].text;
-    if (text.starts_with("GSET,(0x24")) {
+    if (listed_by_number(w.t.t2, *us[k - 1].own, *cmds[us[k - 1].first].row)) {
       j.note(Known::set_by_number);
       return 0;
     }
