@@ -100,6 +100,7 @@ struct Segment {
 
 struct Listing {
   std::string_view input;  // the bytes listed
+  bool vflag = false;      // listed with -v
   std::string text;        // the whole listing, header included
   std::vector<Item> items;
   std::vector<Segment> segments;  // of every run of characters, in order
@@ -258,6 +259,7 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   u.ofp = out.fp;
   u.operands = &l.operands;
   l.input = bytes;
+  l.vflag = o.vflag;
   // Room for the usual counts at once: fewer allocations and moves of items.
   l.items.reserve(bytes.size() / 8 + 16);
   l.operands.reserve(bytes.size() / 4 + 16);
@@ -543,6 +545,18 @@ struct Stops {
   std::size_t first() const { return std::min(sjis, by_number); }
 };
 
+// The set that a control which no keyword writes back is listed raw in, or -1: APS short of
+// its two parameters, REPEAT in its 8-bit form without its count. Raw bytes go in the set
+// that plasm holds in GL for the stream's; APS not in the PDI set unless -v lists shifts.
+int raw_control(const Listing& l, const Item& it) {
+  constexpr int repeat = 0x06;
+  const bool aps = it.kind == Kind::c0 && it.code == naplps::aps_code && it.end - it.begin < 3;
+  if (!aps && !(it.kind == Kind::c1 && it.code == repeat && !it.escaped && it.end - it.begin < 2)) return -1;
+  const int gl = it.cx.gset[static_cast<std::size_t>(it.cx.gl & 3)];
+  const int held = gl == naplps::set_katakana_g ? naplps::set_katakana : naplps::is_kanji_set(gl) ? naplps::set_kanji : gl;
+  return aps && held == naplps::set_pdi && !l.vflag ? naplps::set_primary : held;
+}
+
 // The item whose lines hold a line of the listing, or nullptr.
 const Item* item_at_line(const Listing& l, int line) {
   auto it = std::upper_bound(l.items.begin(), l.items.end(), line, [](int n, const Item& i) { return n < i.line; });
@@ -556,12 +570,10 @@ const Item* item_at_line(const Listing& l, int line) {
 int glued(const Listing& listing, const Assembly& a, const Listing& next) {
   for (const plasm::Dispatched& c : a.cmds) {
     if (c.end >= next.read || c.end == c.begin) continue;
-    // APS or a C1 control in its 8-bit form cut short, which the listing gives as raw bytes.
+    // A control cut short, which the listing gives as raw bytes.
     const Item* src = item_at_line(listing, c.line);
-    const bool raw_control = (c.row->fn == plasm::gsetc || c.row->fn == plasm::gsetn) && src != nullptr &&
-                             ((src->kind == Kind::c0 && src->code == naplps::aps_code) ||
-                              (src->kind == Kind::c1 && !src->escaped));
-    if (c.row->fn != plasm::esc && c.row->fn != plasm::defmacro && !raw_control) continue;
+    const bool raw = src != nullptr && raw_control(listing, *src) >= 0;
+    if (c.row->fn != plasm::esc && c.row->fn != plasm::defmacro && !raw) continue;
     // The item that holds the command's last byte, and its own bytes from the first on.
     auto it = std::upper_bound(next.items.begin(), next.items.end(), c.end - 1,
                                [](std::size_t at, const Item& i) { return at < i.begin; });
@@ -758,16 +770,13 @@ std::size_t first_raw_shift(const Listing& l) {
   return it == l.items.end() ? npos : it->begin;
 }
 
-// What a listing says from the item at byte from up to the one at byte to, whatever route of
-// shifts and designations the stream took: its lines without comments, continuations joined,
-// TYPE text and the bytes of one raw set each gathered into one line.
-std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t to) {
+// What is said, in order: each thing a tag, its set or code, and its bytes; text and the raw
+// bytes of one set go on with the last of their kind.
+struct Said {
   std::vector<std::string> out;
-  // Each thing said is a tag, its set or code, and its bytes; text and the raw bytes of one
-  // set go on with the last of their kind.
   char last = 0;
   int last_set = -1;
-  auto say = [&](char tag, int set, std::string_view bytes) {
+  void operator()(char tag, int set, std::string_view bytes) {
     if ((tag == 'T' || tag == 'R') && tag == last && set == last_set) {
       out.back() += bytes;
     } else {
@@ -775,36 +784,64 @@ std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t
     }
     last = tag;
     last_set = set;
-  };
-  auto codes = [](std::string_view b) {
-    std::string s(b);
-    for (char& c : s) c = static_cast<char>(code7(c));
-    return s;
-  };
+  }
+};
+
+std::string codes(std::string_view b) {
+  std::string s(b);
+  for (char& c : s) c = static_cast<char>(code7(c));
+  return s;
+}
+
+// What an item that the assembler reads as commands says: its controls by code with their
+// parameters, instructions in the assembler's form, text as TYPE lines give it, raw bytes by
+// set; and the shift that the lister wrote before it.
+void say(const Listing& l, const Item& it, Said& say) {
+  if (it.unglued != 0) say('S', it.unglued, "");
+  const std::string_view b = l.input.substr(it.begin, it.end - it.begin);
+  auto after = [&b](std::size_t n) { return codes(b.substr(std::min(b.size(), n))); };
+  switch (it.kind) {
+    case Kind::chars:
+      for (const Piece& p : pieces(l, it)) say(p.type ? 'T' : 'R', p.type ? 0 : p.set, p.bytes);
+      break;
+    case Kind::stray: say('R', naplps::set_pdi, codes(b)); break;
+    case Kind::pdi: say('P', it.code, codes(canonical(b, it, l).bytes)); break;
+    case Kind::c0:
+    case Kind::c1:
+      if (const int set = raw_control(l, it); set >= 0) {
+        say('R', set, it.kind == Kind::c1 ? std::string(b) : codes(b));  // 0x86 keeps bit 7
+      } else {
+        say(it.kind == Kind::c0 ? 'C' : '1', it.code, after(it.escaped ? 2 : 1));
+      }
+      break;
+    case Kind::escape: say('E', 0, after(1)); break;
+    case Kind::shift: say('S', it.shift->code, ""); break;
+    case Kind::designate:
+    case Kind::dropped: break;  // listed only as raw shifts, or not at all
+  }
+}
+
+// What a listing says from the item at byte from up to the one at byte to, whatever route of
+// shifts and designations the stream took.
+std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t to) {
+  Said said;
   // Items are in the order of their bytes: from the first at or after from.
   const auto first = std::lower_bound(l.items.begin(), l.items.end(), from,
                                       [](const Item& i, std::size_t at) { return i.begin < at; });
-  for (auto it_ = first; it_ != l.items.end(); ++it_) {
-    const Item& it = *it_;
-    if (it.begin >= to) break;
-    if (raw_shift(it) || it.commands == 0) continue;
-    if (it.unglued != 0) say('S', it.unglued, "");
-    const std::string_view b = l.input.substr(it.begin, it.end - it.begin);
-    switch (it.kind) {
-      case Kind::chars:
-        for (const Piece& p : pieces(l, it)) say(p.type ? 'T' : 'R', p.type ? 0 : p.set, p.bytes);
-        break;
-      case Kind::stray: say('R', naplps::set_pdi, codes(b)); break;
-      case Kind::pdi: say('P', it.code, codes(canonical(b, it, l).bytes)); break;
-      case Kind::c1: say('1', it.code, codes(b.substr(std::min(b.size(), std::size_t{it.escaped ? 2u : 1u})))); break;
-      case Kind::shift: say('S', it.shift->code, ""); break;
-      case Kind::c0: say('C', it.code, codes(b.substr(std::min<std::size_t>(b.size(), 1)))); break;
-      case Kind::escape: say('E', 0, codes(b.substr(std::min<std::size_t>(b.size(), 1)))); break;
-      case Kind::designate:
-      case Kind::dropped: break;  // listed only as raw shifts, or not at all
-    }
-  }
-  return out;
+  for (auto it = first; it != l.items.end() && it->begin < to; ++it)
+    if (!raw_shift(*it) && it->commands != 0) say(l, *it, said);
+  return said.out;
+}
+
+// True when two items say the same, raw shifts by their bytes.
+bool same_said(const Listing& l1, const Item& a, const Listing& l2, const Item& b) {
+  if (raw_shift(a) || raw_shift(b))
+    return raw_shift(a) && raw_shift(b) &&
+           l1.input.substr(a.begin, a.end - a.begin) == l2.input.substr(b.begin, b.end - b.begin);
+  Said x, y;
+  say(l1, a, x);
+  say(l2, b, y);
+  return x.out == y.out;
 }
 
 // set-by-number: assembled from the identifiers that plasm designates, the stream may take
@@ -986,16 +1023,14 @@ bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk&
 
 // True when the first line of an item gives raw bytes of a two-byte set by number: its
 // characters, or a control cut short, which goes raw in the set that GL holds.
-bool listed_by_number(const Listing& l, const Item& it, const plasm::Cmd& first) {
-  auto by_number = [](int set) { return (set >> 8) == naplps::dollar; };
+bool listed_by_number(const Listing& l, const Item& it) {
+  auto by_number = [](int set) { return set >= 0 && (set >> 8) == naplps::dollar; };
   if (it.unglued != 0) return false;
   if (it.kind == Kind::chars) {
     const auto ps = pieces(l, it);
     return !ps.empty() && !ps[0].type && by_number(ps[0].set);
   }
-  if ((it.kind != Kind::c0 && it.kind != Kind::c1) || first.fn != plasm::gsetc) return false;
-  const int gl = it.cx.gset[static_cast<std::size_t>(it.cx.gl & 3)];
-  return by_number(naplps::is_kanji_set(gl) ? naplps::set_kanji : gl);
+  return by_number(raw_control(l, it));
 }
 
 // raw-shift: from unit i on, the fewest units whose lines say what the second assembly's
@@ -1014,7 +1049,7 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
     }
     // A set given by number that a raw designation made: set-by-number from here on. Text
     // that it made in another set may not come back: sjis-text.
-    if (listed_by_number(w.t.t2, *us[k - 1].own, *cmds[us[k - 1].first].row)) {
+    if (listed_by_number(w.t.t2, *us[k - 1].own)) {
       j.note(Known::set_by_number);
       return 0;
     }
@@ -1055,13 +1090,13 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
               ": its command wrote bytes that come back as an item of their own");
       return 0;
     }
-  } else if (!(same && v->text == u.text)) {
+  } else if (!(same && same_said(w.t.t2, *u.own, w.t3, *v->own))) {
     // plasm's record of the sets may differ between the assemblies from a raw shift on, in
     // either direction: other shifts before the same item, listed the same or as the filters
     // allow; else the same text through other items.
     Judge trial = j;
     const bool ok = v != nullptr && u.own->end < w.stop && only_shifts(c1.before) && only_shifts(c2.before) &&
-                    (c1.own == c2.own ? v->text == u.text : explained(u, *v, c1.own, c2.own, w, trial));
+                    (c1.own == c2.own ? same_said(w.t.t2, *u.own, w.t3, *v->own) : explained(u, *v, c1.own, c2.own, w, trial));
     if (ok) {
       j = std::move(trial);
       if (c1.before != c2.before) j.note(Known::raw_shift);
