@@ -339,12 +339,6 @@ std::optional<std::string> assemble(std::string_view source, const Options& o, A
 // ---------------------------------------------------------------------------------------------
 // Units: an item with its keyword lines, and the silent or comment-only items before it.
 
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  each_line(text, [&out](std::string_view line) { out.push_back(line); });
-  return out;
-}
-
 struct Unit {
   std::size_t begin = 0;       // first byte, silent items included
   const Item* own = nullptr;   // its own item
@@ -716,21 +710,26 @@ bool first_pass(std::string_view bytes, Trip& t, Judge& j) {
 
 // The listing with each two-byte set given by number, GSET,(0x24xx), given as the one-byte
 // set xx that plasm designates for it; the final 0x47 is read as katakana text, which plasm
-// writes in the set 0x49. The kanji set 0x2442 plasm designates as itself.
-std::string one_byte_sets(std::string_view text) {
+// writes in the set 0x49. The kanji set 0x2442 plasm designates as itself. The lines are
+// those of the items whose raw bytes are in such a set: characters, or a control listed raw.
+std::string one_byte_sets(const Listing& l) {
+  const std::string_view text = l.text;
   std::string out;
-  for (std::string_view line : lines(text)) {
-    constexpr std::string_view two = "GSET,(0x24";
-    if (line.starts_with(two) && line.size() > two.size() + 2 && line[two.size() + 2] == ')' &&
-        line.substr(two.size(), 2) != "42") {
-      const std::string_view final = line.substr(two.size(), 2);
-      out.append("GSET,(0x").append(final == "47" ? "49" : final).append(line.substr(two.size() + 2));
-    } else {
-      out.append(line);
-    }
-    out += '\n';
+  std::size_t copied = 0;
+  for (const Item& it : l.items) {
+    const int set = it.kind == Kind::chars && !naplps::is_text_set(it.set) ? it.set : raw_control(l, it);
+    if (set < 0 || (set >> 8) != naplps::dollar || set == naplps::set_kanji) continue;
+    // Its raw line comes after the shift that the lister wrote first, if any.
+    const std::size_t at = it.unglued != 0 ? text.find('\n', it.tb) + 1 : it.tb;
+    char word[16], by_final[16];
+    const int final = set & 0xFF;
+    std::snprintf(word, sizeof word, "GSET,(0x%04x)", static_cast<unsigned>(set));
+    std::snprintf(by_final, sizeof by_final, "GSET,(0x%02x)", final == 0x47 ? 0x49u : static_cast<unsigned>(final));
+    if (at == 0 || at < copied || !text.substr(at).starts_with(word)) continue;
+    out.append(text.substr(copied, at - copied)).append(by_final);
+    copied = at + std::strlen(word);
   }
-  return out;
+  return out.append(text.substr(copied));
 }
 
 // The length of the shift or designation at the start of b, or 0.
@@ -908,7 +907,7 @@ bool sets_by_number(Trip& t, Judge& j) {
   }
   // No two-byte set other than kanji given by number.
   if (!by_number([](int set) { return (set >> 8) == naplps::dollar && set != naplps::set_kanji; })) return true;
-  std::string by_final = one_byte_sets(t.t1.text);
+  std::string by_final = one_byte_sets(t.t1);
   if (by_final == t.t1.text) return true;
   Assembly again;
   if (auto e = assemble(by_final, t.o, again)) return j.fault("first assembly, sets by final: " + *e);
