@@ -1154,6 +1154,17 @@ std::string recorded_listing(std::string_view bytes, const Options& o) {
   return l.text;
 }
 
+std::vector<std::string> type_lines(std::string_view bytes, const Options& o) {
+  Listing l;
+  std::vector<std::string> out;
+  if (disassemble(bytes, o, l)) return out;
+  for (const Item& it : l.items)
+    if (it.kind == Kind::chars)
+      for (Piece& p : pieces(l, it))
+        if (p.type) out.push_back(std::move(p.bytes));
+  return out;
+}
+
 Result check(std::string_view bytes, const Options& o) {
   Judge j;
   Trip t;

@@ -117,6 +117,10 @@ Result check(std::string_view bytes, const Options& o);
 /// checks once, so that the judge need not disassemble each input twice.
 std::string recorded_listing(std::string_view bytes, const Options& o);
 
+/// The text of each TYPE line as the judge makes it from the items, in order: the listing's
+/// own, which the suite checks once.
+std::vector<std::string> type_lines(std::string_view bytes, const Options& o);
+
 /// One line for a report: the verdict and its notes.
 std::string describe(const Result& r);
 

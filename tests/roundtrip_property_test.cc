@@ -138,7 +138,8 @@ TEST(Fixpoint, RowsThatDoNotSettle) {
 }
 
 // The judge reads items as unplasm lists them: its recorder, item by item, writes unplasm's
-// listing, on every page and flag set here.
+// listing, and the TYPE lines it makes of the items are the listing's, on every page and flag
+// set here.
 TEST(Recorder, ListsAsUnplasm) {
   auto pages = files(NAPLPS_CORPUS);
   for (const auto& dir : {fs::path(NAPLPS_ARCHIVES), fs::path(NAPLPS_SEEDS) / "roundtrip", fs::path(NAPLPS_SEEDS) / "unplasm"}) {
@@ -153,7 +154,15 @@ TEST(Recorder, ListsAsUnplasm) {
       unplasm::Unplasm u;
       u.binmode = o.binmode;
       u.vflag = o.vflag;
-      EXPECT_EQ(unplasm::disassemble(u, bytes), roundtrip::recorded_listing(bytes, o));
+      const std::string listing = unplasm::disassemble(u, bytes);
+      EXPECT_EQ(listing, roundtrip::recorded_listing(bytes, o));
+      std::vector<std::string> lines;
+      for (std::size_t at = 0; at < listing.size();) {
+        const std::size_t end = std::min(listing.find('\n', at), listing.size());
+        if (listing.compare(at, 6, "TYPE \"") == 0) lines.push_back(listing.substr(at + 6, end - at - 6));
+        at = end + 1;
+      }
+      EXPECT_EQ(lines, roundtrip::type_lines(bytes, o));
     }
   }
 }
