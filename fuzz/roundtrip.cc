@@ -120,9 +120,10 @@ void set(unplasm::Unplasm& u, const Options& o) {
   u.ascale = o.ascale;
 }
 
-// The decoder's consumer: unplasm's lister, with the bytes that each item took and the lines
-// that the listing gained for it. Text, and the raw bytes of one set, come in parts that the
-// listing goes on with on the same line; they are one item, as long as the run lasts.
+// The decoder's consumer, and the one place that records items: unplasm's lister, with each
+// item's kind, code or set, the bytes it took, its runs of characters, and the lines that the
+// listing gained for it. Text, and the raw bytes of one set, come in parts that the listing
+// goes on with on the same line; they are one item, as long as the run lasts.
 struct Recorder {
   unplasm::Unplasm& u;
   Mem& out;
