@@ -582,7 +582,7 @@ int glued(const Listing& listing, const Assembly& a, const Listing& next) {
 // The characters of an item as the lister gives them: each TYPE line (katakana with bit 7,
 // kanji pairs as Shift-JIS, spaces as spaces; 73 bytes after the prefix, a pair never split),
 // and each run of raw bytes with its set, a kanji pair that a TYPE line would not give back
-// among them.
+// among them. The suite checks that these are the listing's TYPE lines.
 struct Piece {
   bool type;         // a TYPE line, else raw bytes
   int set;           // of raw bytes
@@ -643,7 +643,7 @@ bool bad_text(const Listing& l, const Item& it, bool lone) {
   return std::ranges::any_of(pieces(l, it), [lone](const Piece& p) { return p.type && bad_sjis(p.bytes, lone); });
 }
 
-Stops stops(const Listing& l, std::string_view input, const Assembly& a, bool by_final) {
+Stops stops(const Listing& l, const Assembly& a, bool by_final) {
   Stops s;
   // The TYPE lines of the listing, in order, are the TYPE commands of the assembly.
   std::vector<bool> bad_lines;
@@ -658,12 +658,11 @@ Stops stops(const Listing& l, std::string_view input, const Assembly& a, bool by
     const Item* it = c.row->fn == plasm::gsetc && by_final ? item_at_line(l, c.line) : nullptr;
     if (it != nullptr && it->kind == Kind::chars &&
         (it->set == 0x2400 + naplps::set_katakana || it->set == 0x2400 + naplps::set_katakana_g) &&
-        bad_kana(input.substr(it->begin, it->end - it->begin)))
+        bad_kana(l.input.substr(it->begin, it->end - it->begin)))
       s.sjis = std::min(s.sjis, c.begin);
   }
   return s;
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // The judge, stage by stage. A stage that reaches the verdict says so and returns false.
@@ -694,7 +693,6 @@ struct Trip {
   Options o;
   Listing t1, t2;
   Assembly a1, a2;
-  std::string_view input;        // the bytes of the round trip
   std::string listing1;          // the listing that the first assembly is made from
   bool by_final = false;         // listing1 gives the sets by number by their finals
   std::size_t by_number = npos;  // where plasm first holds the PDI set under another number
@@ -858,7 +856,7 @@ bool says_the_same(Trip& t, const Assembly& again, Judge& j) {
   } else if (auto e = disassemble(again.bytes, q, l2)) {
     return j.fault(*e);
   }
-  const Stops s1 = stops(t.t1, t.input, t.a1, false), s2 = stops(t.t1, t.input, again, true);
+  const Stops s1 = stops(t.t1, t.a1, false), s2 = stops(t.t1, again, true);
   // raw-shift: past a shift listed raw the two may take other routes to other text.
   const std::size_t r1 = first_raw_shift(l1), r2 = first_raw_shift(l2);
   const std::size_t e1 = std::min(s1.first(), r1), e2 = std::min(s2.first(), r2);
@@ -1133,7 +1131,7 @@ bool compare_tail(const Walk& w, Judge& j) {
 bool compare_units(const Trip& t, Judge& j) {
   if (const int line = glued(t.t1, t.a1, t.t2))
     return j.fault("line " + std::to_string(line) + ": the bytes written after it finish it");
-  Stops st = stops(t.t1, t.input, t.a1, t.by_final);
+  Stops st = stops(t.t1, t.a1, t.by_final);
   st.by_number = t.by_number;
   Units us = units(t.t2);
   if (us.commands != t.a2.cmds.size())
@@ -1170,7 +1168,6 @@ Result check(std::string_view bytes, const Options& o) {
   Judge j;
   Trip t;
   t.o = o;
-  t.input = bytes;
   if (first_pass(bytes, t, j) && sets_by_number(t, j) && second_pass(t, j)) compare_units(t, j);
   return j.r;
 }
