@@ -306,6 +306,14 @@ TEST(Property, KnownDifferencesAndOpenCases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(c.verdict, roundtrip::describe(run(unhex(c.input))));
   }
+  // Every row of the table has a stream that shows it.
+  for (const roundtrip::Difference& d : roundtrip::differences) {
+    std::string tag("[");
+    tag += d.name;
+    tag += ']';
+    EXPECT_TRUE(std::ranges::any_of(cases, [&tag](const auto& c) { return c.verdict.find(tag) != std::string_view::npos; }))
+        << d.name;
+  }
 }
 
 }  // namespace
