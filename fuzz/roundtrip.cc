@@ -1,94 +1,33 @@
 // The round trip and its judge.
 //
-// Both assemblies are cut into units, one per command of the second listing: the bytes that
-// the disassembler read for the command's item (with the shifts and designations it passed
-// over silently before it) against the bytes that the assembler wrote for that command. Each
-// unit must be equal, or differ in exactly the way one of the known differences below says.
-// Nothing else is forgiven. The items are those that the shared decoder hands to unplasm's
-// lister, the commands those that plasm's dispatcher records, and the operands of an item
-// those that unplasm's decoders read: the judge keeps no reading or writing of its own.
+// Both assemblies are cut into units, one per item of the second listing that plasm
+// dispatched commands for: the bytes that the disassembler read for the item (with the shifts
+// and designations it passed over silently before it) against the bytes that the assembler
+// wrote for its commands. Each unit must be equal, or differ in exactly the way a row of
+// roundtrip::differences (fuzz/roundtrip.h) says; docs/robustness.md gives each row's reason.
+// Nothing else is forgiven. The items are those that the shared decoder hands out, kept by
+// the recorder below with their kind, set, bytes and lines; the commands those that plasm's
+// dispatcher records; the operands of an item those that unplasm's decoders read: the judge
+// keeps no reading or writing of its own.
 //
-// Known differences that survive the first pass, and why each filter is needed:
+// Besides the units, two faults that no row forgives:
 //
-// fraction       A number printed with more than four fraction digits is read back to four
-//                digits only, so an operand whose kept step is finer than 1/16 of a source
-//                unit loses one step; the first pass can leave such values behind (factor 4
-//                with three-byte pairs keeps steps of 1/64). The unit must decode to the same
-//                text with each such number replaced by exactly the value the cut predicts.
-// short-operand  A pair, triple or address is read from at most its length of bytes, and
-// unread-bits    from the fifth byte of a pair (the seventh of a triple, the third of an
-//                address) on only in some bits or none; plasm writes an operand whole, with
-//                zeros in the bits that are not read. Data bytes that the first pass wrote raw
-//                (stray data) reach the operands of the instruction before them when only a
-//                shift stood between (unplasm hides the shift, plasm needs none), and may cut
-//                the last operand short or set such bits. The unit must be the same bytes
-//                with the unread bits cleared and the last operand completed with 0x40.
-// reset-pairs    Data bytes after RESET's two parameter bytes are printed as pairs, which the
-//                assembler passes over. They reach RESET the same way as above. The unit must
-//                be the same bytes cut after its parameter bytes.
-// reset-lengths  RESET with its domain reset bit restores the operand lengths in plasm only.
-//                While DOMAIN had set other lengths, every operand after such a RESET is
-//                grouped differently by the two programs, up to the next DOMAIN with its
-//                parameter byte or NSR, where both take the same lengths again; the units in
-//                between are not compared. Such a page never settles: NSR, DOMAIN 0 1 0,
-//                RESET 0 0 1 0 0 0 0 0 0, POINTA (64,64) (32,32) grows on every round trip.
-// set-by-number  A two-byte set given by number (GSET,(0x2441)) is recorded by plasm under
-//                its number but designated as the one-byte set of its final, which the
-//                disassembler then names (or reads as katakana text for the final 0x47, which
-//                plasm writes in 0x49), so the first assembly made later selections from a
-//                record that the second does not have. The first assembly is made again from
-//                the listing with those sets given by their finals; it must say the same (its
-//                listing without shifts, designations and comments, text and raw runs of one
-//                set gathered), and the second assembly is judged against it. The final 0x57
-//                makes it the PDI set, whose data bytes join the operands before them or not
-//                as the route goes; then nothing is compared from the unit that reaches the
-//                command that designated it.
-// sjis-text      Text that is no valid Shift-JIS does not come back through source text:
-//                kanji outside the 94 x 94 code space, and katakana codes 0x60 to 0x7C,
-//                whose bytes are lead bytes (and a space of the katakana set, which plasm
-//                writes in the primary set). The disassembler lists kanji pairs that a TYPE
-//                line would not give back as raw bytes, and the first pass writes such
-//                katakana as raw bytes of a set given by number whose final is 0x49. From the unit that reaches the first of them on, nothing is
-//                compared. A pair with a lead byte 0xF0 to 0xFC has no kanji code at all:
-//                plasm leaves it out of TYPE text with a message, which is no fault here.
-// raw-shift      After an item that the next byte cut short (an escape sequence, a definition,
-//                APS or REPEAT without their parameters), the disassembler lists that byte as
-//                itself when it is a shift or designation it would hide: a locking shift or a
-//                designation as a raw ESC line. plasm writes
-//                raw bytes without recording what they do, so from there on its record of the
-//                sets may differ from the stream's and between the two assemblies, in either
-//                direction: one writes shifts and designations that the other does not, bytes
-//                that it believes in one set are read in another, and the same text may come
-//                through other sets (a kanji space in the primary set). From such a line on, a
-//                unit must be the same item in the same bytes listed the same, or differ as
-//                the filters allow, with only shifts and designations before it in both; else
-//                say the same as the bytes that the second assembly wrote for its commands,
-//                over the fewest units after which both agree (their lines without shifts,
-//                designations and comments, text and raw runs of one set gathered, a raw ESC
-//                line that is a whole shift or designation counted as the shift it is). Where
-//                neither holds, or at a set given by number that such a route made, or at text
-//                it made that does not come back (a first byte at the end of a line included),
-//                nothing is compared from that unit on, nor the trailing bytes; for
-//                set-by-number, the listings must say the same up to the first such line.
-//
-// Besides the units, two faults that no filter forgives:
-//
-// glue           A raw item that the next byte cut short (an escape sequence without its
-//                final, a definition without its identifier, APS or REPEAT without their
-//                parameters written raw) whose bytes the next listing reads on into what plasm
-//                wrote after them. unplasm lists the byte after such a cut so that plasm writes
-//                a byte between that ends it.
-// spill          A command whose bytes the next listing reads as more than its counterpart
-//                item: bytes that no unit compares, as the SI that plasm writes after an NSR
-//                without parameters, and that the listing once showed as a command of its own.
+// glue   A raw item that the next byte cut short (an escape sequence without its final, a
+//        definition without its identifier, APS or REPEAT without their parameters written
+//        raw) whose bytes the next listing reads on into what plasm wrote after them.
+//        unplasm lists the byte after such a cut so that plasm writes a byte between that
+//        ends it.
+// spill  A command whose bytes the next listing reads as more than its counterpart item:
+//        bytes that no unit compares, as the SI that plasm writes after an NSR without
+//        parameters, and that the listing once showed as a command of its own.
 #include "fuzz/roundtrip.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
@@ -131,18 +70,40 @@ using Bytes = std::span<const std::uint8_t>;
 // ---------------------------------------------------------------------------------------------
 // Disassembly, item by item, through the decoder and the lister of unplasm.
 
+// What the decoder handed out, by its consumer member.
+enum class Kind : std::uint8_t { c0, c1, shift, designate, escape, pdi, stray, chars, dropped };
+
 struct Item {
+  Kind kind = Kind::c0;
+  int code = -1;                   // byte of a C0 control, index of a C1, opcode of a PDI item
+  int set = -1;                    // the set of characters, or the set a designation put in place
+  const naplps::ShiftRule* shift = nullptr;  // of a shift
+  bool escaped = false;            // a C1 control in its ESC form
   std::size_t begin = 0, end = 0;  // its bytes in the input
   std::size_t tb = 0, te = 0;      // its lines in the listing, each with its line end; none when silent
+  int line = 0, nlines = 0;        // number of its first line, and how many it has
+  int commands = 0;                // of its lines, those that the assembler reads as a command
   naplps::CodeExt cx{};            // decoder state after it: the lengths its operands had
-  int op = -1;                     // PDI opcode of an instruction, else -1
-  int c0 = -1;                     // byte of a C0 control, else -1
   std::size_t operand = 0, operands = 0;  // its operands, from Listing::operands[operand]
+  std::size_t segment = 0, segments = 0;  // its characters, from Listing::segments[segment]
+  int unglued = 0;  // SI or SO that the lister wrote before it to end an item it cut, or 0
+
+  int op() const { return kind == Kind::pdi ? code : -1; }
+  int c0() const { return kind == Kind::c0 ? code : -1; }
+};
+
+// Characters of one set, as the decoder handed them out.
+struct Segment {
+  int set;
+  std::size_t begin, end;  // in the input
 };
 
 struct Listing {
-  std::string text;  // the whole listing, header included
+  std::string_view input;  // the bytes listed
+  bool vflag = false;      // listed with -v
+  std::string text;        // the whole listing, header included
   std::vector<Item> items;
+  std::vector<Segment> segments;  // of every run of characters, in order
   std::vector<unplasm::Read> operands;  // of every instruction, in order
   std::size_t read = 0;  // bytes that belong to items: all, or up to a 0x1A that ended it
 };
@@ -159,9 +120,10 @@ void set(unplasm::Unplasm& u, const Options& o) {
   u.ascale = o.ascale;
 }
 
-// The decoder's consumer: unplasm's lister, with the bytes that each item took and the lines
-// that the listing gained for it. Text, and the raw bytes of one set, come in parts that the
-// listing goes on with on the same line; they are one item, as long as the run lasts.
+// The decoder's consumer, and the one place that records items: unplasm's lister, with each
+// item's kind, code or set, the bytes it took, its runs of characters, and the lines that the
+// listing gained for it. Text, and the raw bytes of one set, come in parts that the listing
+// goes on with on the same line; they are one item, as long as the run lasts.
 struct Recorder {
   unplasm::Unplasm& u;
   Mem& out;
@@ -180,6 +142,7 @@ struct Recorder {
     it.tb = at;
     it.te = now;
     it.operands = l.operands.size() - it.operand;
+    it.segments = l.segments.size() - it.segment;
     at = now;
   }
   Item& start(int continues = 0) {
@@ -187,8 +150,14 @@ struct Recorder {
     Item it;
     it.begin = l.items.empty() ? 0 : l.items.back().end;
     it.operand = l.operands.size();
+    it.segment = l.segments.size();
     run = continues;
     return l.items.emplace_back(std::move(it));
+  }
+  // The shift that the lister writes first when code would go on with an item it cut.
+  int unglue(int code, int set) const {
+    if (!u.cut || code < u.cut_lo || code > u.cut_hi) return 0;
+    return set == naplps::set_pdi ? naplps::so_code : naplps::si_code;
   }
   void took(const naplps::Reader& r) {
     l.items.back().end = static_cast<std::size_t>(r.taken);
@@ -204,16 +173,39 @@ struct Recorder {
   }
   void c0(naplps::Reader& r, int b) {
     one<&unplasm::Lister::c0>(r, b);
-    l.items.back().c0 = b;
+    l.items.back().code = b;
   }
-  void c1(naplps::Reader& r, int k) { one<&unplasm::Lister::c1>(r, k); }
-  void shift(naplps::Reader& r, const naplps::ShiftRule& s) { one<&unplasm::Lister::shift>(r, s); }
-  void designate(naplps::Reader& r, Bytes seq) { one<&unplasm::Lister::designate>(r, seq); }
-  void escape(naplps::Reader& r, Bytes seq) { one<&unplasm::Lister::escape>(r, seq); }
-  void stray(naplps::Reader& r, Bytes data) { one<&unplasm::Lister::stray>(r, data); }
+  void c1(naplps::Reader& r, int k) {
+    one<&unplasm::Lister::c1>(r, k);
+    l.items.back().kind = Kind::c1;
+    l.items.back().code = k;
+    l.items.back().escaped = r.escaped;
+  }
+  void shift(naplps::Reader& r, const naplps::ShiftRule& s) {
+    one<&unplasm::Lister::shift>(r, s);
+    l.items.back().kind = Kind::shift;
+    l.items.back().shift = &s;
+  }
+  void designate(naplps::Reader& r, Bytes seq) {
+    one<&unplasm::Lister::designate>(r, seq);
+    l.items.back().kind = Kind::designate;
+    l.items.back().set = (seq[0] == naplps::dollar ? 0x2400 : 0) + seq.back();
+  }
+  void escape(naplps::Reader& r, Bytes seq) {
+    one<&unplasm::Lister::escape>(r, seq);
+    l.items.back().kind = Kind::escape;
+  }
+  void stray(naplps::Reader& r, Bytes data) {
+    const int glue = data.empty() ? 0 : unglue(data[0], naplps::set_pdi);
+    one<&unplasm::Lister::stray>(r, data);
+    l.items.back().kind = Kind::stray;
+    l.items.back().unglued = glue;
+  }
   void pdi(naplps::Reader& r, int op, Bytes data) {
     Item& it = start();
-    it.op = op;
+    it.kind = Kind::pdi;
+    it.code = op;
+    it.unglued = unglue(op, naplps::set_pdi);
     const std::size_t n = list.instruction(op, data);
     took(r);
     if (n == data.size()) return;
@@ -223,19 +215,42 @@ struct Recorder {
   }
   void chars(naplps::Reader& r, int set, Bytes bytes) {
     const int kind = naplps::is_text_set(set) ? unplasm::type_line : set;
-    if (run != kind) start(kind);
+    if (run != kind) {
+      Item& it = start(kind);
+      it.kind = Kind::chars;
+      it.set = set;
+      it.unglued = bytes.empty() ? 0 : unglue(bytes[0] & 0x7F, set);
+    }
+    l.segments.push_back({set, static_cast<std::size_t>(r.taken) - bytes.size(), static_cast<std::size_t>(r.taken)});
     list.chars(r, set, bytes);
     took(r);
   }
   void dropped(naplps::Reader& r) {
     // The lone first byte ends the text it came in.
-    if (run != unplasm::type_line) start();
+    if (run != unplasm::type_line) start().kind = Kind::dropped;
     run = 0;
     list.dropped(r);
     took(r);
   }
   void macro(naplps::Reader& r, int code) { list.macro(r, code); }
 };
+
+// The lines that the assembler reads as commands: comments begin with a star, continuations
+// with what follows a comma.
+bool keyword_line(std::string_view line) {
+  const char c = line.empty() ? '\0' : line[0];
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Calls f with each line of text, without its line end.
+template <class F>
+void each_line(std::string_view text, F f) {
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.find('\n'), text.size());
+    f(text.substr(0, n));
+    text.remove_prefix(std::min(n + 1, text.size()));
+  }
+}
 
 // Fills l; returns what went wrong, or nothing.
 std::optional<std::string> disassemble(std::string_view bytes, const Options& o, Listing& l) {
@@ -244,6 +259,8 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   set(u, o);
   u.ofp = out.fp;
   u.operands = &l.operands;
+  l.input = bytes;
+  l.vflag = o.vflag;
   // Room for the usual counts at once: fewer allocations and moves of items.
   l.items.reserve(bytes.size() / 8 + 16);
   l.operands.reserve(bytes.size() / 4 + 16);
@@ -263,14 +280,18 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   if (!l.items.empty()) l.items.back().end = std::min(l.items.back().end, l.read);
   l.text.swap(out.s);  // nothing is written to out after this
 
-  unplasm::Unplasm v;
-  set(v, o);
-  if (unplasm::disassemble(v, bytes) != l.text) return "the item-by-item listing differs from unplasm's";
   // The items' lines, in order, are the listing after its header.
   std::size_t at = head;
-  for (const Item& it : l.items) {
+  int line = 5;  // after the four header lines
+  for (Item& it : l.items) {
     if (it.tb != at || it.te < it.tb || it.te > l.text.size()) return "an item's lines are not where the listing has them";
     at = it.te;
+    it.line = line;
+    each_line(lines_of(l, it), [&it](std::string_view ln) {
+      ++it.nlines;
+      it.commands += keyword_line(ln) ? 1 : 0;
+    });
+    line += it.nlines;
   }
   if (at != l.text.size()) return "the items' lines end before the listing";
   return std::nullopt;
@@ -319,27 +340,6 @@ std::optional<std::string> assemble(std::string_view source, const Options& o, A
 // ---------------------------------------------------------------------------------------------
 // Units: an item with its keyword lines, and the silent or comment-only items before it.
 
-bool keyword_line(std::string_view line) {
-  const char c = line.empty() ? '\0' : line[0];
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Calls f with each line of text, without its line end.
-template <class F>
-void each_line(std::string_view text, F f) {
-  while (!text.empty()) {
-    const std::size_t n = std::min(text.find('\n'), text.size());
-    f(text.substr(0, n));
-    text.remove_prefix(std::min(n + 1, text.size()));
-  }
-}
-
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  each_line(text, [&out](std::string_view line) { out.push_back(line); });
-  return out;
-}
-
 struct Unit {
   std::size_t begin = 0;       // first byte, silent items included
   const Item* own = nullptr;   // its own item
@@ -349,6 +349,14 @@ struct Unit {
   std::size_t first = 0, count = 0;  // its keyword lines, counted over the listing
 };
 
+// A unit's lines for a message.
+std::string text_of(const Unit& u) {
+  std::string s(u.text);
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  std::replace(s.begin(), s.end(), '\n', ',');
+  return s;
+}
+
 struct Units {
   std::vector<Unit> list;
   std::size_t tail = 0;  // where the trailing silent items begin
@@ -357,25 +365,16 @@ struct Units {
 
 Units units(const Listing& l) {
   Units us;
-  int line = 5;  // after the four header lines
   std::size_t pending = npos;
   for (const Item& it : l.items) {
-    // Counted without a vector of lines: this runs for every item of three listings.
-    int nlines = 0;
-    std::size_t kw = 0;
-    const std::string_view text = lines_of(l, it);
-    each_line(text, [&](std::string_view ln) {
-      ++nlines;
-      kw += keyword_line(ln) ? 1 : 0;
-    });
-    if (kw == 0) {
+    if (it.commands == 0) {
       if (pending == npos) pending = it.begin;
     } else {
-      us.list.push_back({pending == npos ? it.begin : pending, &it, text, line, nlines, us.commands, kw});
-      us.commands += kw;
+      us.list.push_back({pending == npos ? it.begin : pending, &it, lines_of(l, it), it.line, it.nlines, us.commands,
+                         static_cast<std::size_t>(it.commands)});
+      us.commands += static_cast<std::size_t>(it.commands);
       pending = npos;
     }
-    line += nlines;
   }
   us.tail = pending == npos ? (us.list.empty() ? 0 : us.list.back().own->end) : pending;
   return us;
@@ -437,20 +436,7 @@ Canonical canonical(std::string_view item, const Item& it, const Listing& l) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The fraction filter: numbers with more than four fraction digits, read back.
-
-// The text of an item's operands, line ends taken as the commas they stand for.
-std::string joined(std::string_view text) {
-  std::string s(text);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  std::replace(s.begin(), s.end(), '\n', ',');
-  return s;
-}
-
-bool long_fraction(std::string_view n) {
-  const std::size_t dot = n.find('.');
-  return dot != npos && n.size() - dot - 1 > 4;
-}
+// fraction: values that print with more than four fraction digits, as the assembler reads them.
 
 int factor(naplps::Operand kind, const Options& o) {
   switch (kind) {
@@ -461,50 +447,38 @@ int factor(naplps::Operand kind, const Options& o) {
   return o.scale;
 }
 
-// What the assembler makes of a number text, and the disassembler of the bytes it writes.
-std::string reread(std::string_view n, const unplasm::Read& r, const Options& o) {
-  const int f = factor(r.kind, o);
-  const std::int32_t t = naplps::atop(std::string(n).c_str(), f);
+// The values that the listing prints of an operand: x and y, three colours, an address.
+constexpr std::size_t printed(naplps::Operand kind) {
+  return kind == naplps::Operand::pair ? 2 : kind == naplps::Operand::triple ? 3 : 1;
+}
+
+// A value as the listing prints it and the assembler reads it back, in the bits the operand keeps.
+std::int32_t reread(std::int32_t v, const unplasm::Read& r, int f) {
+  char buf[naplps::ptoa_size];
+  const char* text = naplps::ptoa(buf, v, f);
+  const char* dot = std::strchr(text, '.');
+  if (dot == nullptr || std::strlen(dot + 1) <= 4) return v;
+  const std::int32_t t = naplps::atop(text, f);
   std::array<std::uint8_t, 8> b{};
   for (std::size_t k = 0; k < r.whole; ++k)
     b[k] = static_cast<std::uint8_t>(byte(r.kind, {t, t, t}, static_cast<std::uint32_t>(k)));
-  char buf[naplps::ptoa_size];
-  return naplps::ptoa(buf, values(r.kind, std::span(b).first(r.whole))[0], f);
+  return values(r.kind, std::span(b).first(r.whole))[0];
 }
 
-// A word of the listing with its long numbers read back as an operand of r.
-std::string reread_numbers(std::string_view word, const unplasm::Read& r, const Options& o) {
-  std::string out;
-  for (std::size_t i = 0; i < word.size();) {
-    const std::size_t e = std::min(word.find_first_of(",()", i), word.size());
-    if (e == i) {
-      out += word[i++];
-      continue;
-    }
-    const std::string_view n = word.substr(i, e - i);
-    out += long_fraction(n) ? reread(n, r, o) : std::string(n);
-    i = e;
+// An instruction's canonical bytes with every operand's values read back as above.
+std::string reread_operands(std::string bytes, const Item& it, const Listing& l, const Options& o) {
+  for (std::size_t n = 0; n < it.operands; ++n) {
+    const unplasm::Read& r = l.operands[it.operand + n];
+    const std::size_t at = 1 + r.at;  // after the opcode
+    if (at + r.whole > bytes.size()) break;
+    std::array<std::uint8_t, 8> data{};
+    for (std::size_t k = 0; k < r.whole; ++k) data[k] = static_cast<std::uint8_t>(code7(bytes[at + k]));
+    auto v = values(r.kind, std::span(data).first(r.whole));
+    for (std::size_t c = 0; c < printed(r.kind); ++c) v[c] = reread(v[c], r, factor(r.kind, o));
+    for (std::size_t k = 0; k < r.whole; ++k)
+      bytes[at + k] = static_cast<char>((bytes[at + k] & 0x80) | byte(r.kind, v, static_cast<std::uint32_t>(k)));
   }
-  return out;
-}
-
-// The joined text an item should decode to when its long numbers have been read back. The
-// words of its operands are those in brackets, and the bare ones where the decoder read an
-// address; parameter fields and counts have no fraction.
-std::string expected(const Item& it, const Listing& l, const Options& o) {
-  const std::string s = joined(lines_of(l, it));
-  std::string out;
-  std::size_t next = it.operand;  // the operand that the next word may be
-  const std::size_t end = it.operand + it.operands;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t w = s[i] == '(' ? std::min(s.find(')', i), s.size() - 1) + 1 : std::min(s.find(',', i), s.size());
-    const std::string_view word = std::string_view(s).substr(i, w - i);
-    const bool operand = i > 0 && next < end && (word.starts_with('(') || l.operands[next].kind == naplps::Operand::address);
-    out += operand ? reread_numbers(word, l.operands[next++], o) : std::string(word);
-    i = w;
-    if (i < s.size()) out += s[i++];
-  }
-  return out;
+  return bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -538,21 +512,14 @@ bool bad_sjis(std::string_view s, bool lone = false) {
   return false;
 }
 
-// True for raw bytes of the katakana set (a set given by number whose final is 0x49) that do
-// not come back as the same bytes through TYPE text: a space, which plasm writes in the
-// primary set, and the codes 0x60 to 0x7C, whose bytes are Shift-JIS lead bytes.
-bool bad_kana(std::string_view line) {
-  constexpr std::string_view kana = "GSET,(0x49)";
-  if (!line.starts_with(kana)) return false;
-  line.remove_prefix(kana.size());
-  while (line.starts_with(",0x")) {
-    line.remove_prefix(3);
-    std::size_t n = 0;
-    const int v = std::stoi(std::string(line.substr(0, line.find(','))), &n, 16) & 0x7F;
-    if (v == 0x20 || (v >= 0x60 && v <= 0x7C)) return true;
-    line.remove_prefix(n);
-  }
-  return false;
+// True for katakana codes that do not come back as the same bytes through TYPE text: a space,
+// which plasm writes in the primary set, and the codes 0x60 to 0x7C, whose bytes are
+// Shift-JIS lead bytes.
+bool bad_kana(std::string_view bytes) {
+  return std::ranges::any_of(bytes, [](char b) {
+    const int v = code7(b);
+    return v == 0x20 || (v >= 0x60 && v <= 0x7C);
+  });
 }
 
 std::string hex(std::string_view b) {
@@ -573,27 +540,35 @@ struct Stops {
   std::size_t first() const { return std::min(sjis, by_number); }
 };
 
-// The first raw byte of a line of raw bytes in a set (GSET,(0x42),0x1c or MOSAIC,0x1c), or -1.
-int first_raw(std::string_view line) {
-  const std::size_t at = line.starts_with("GSET,(") ? line.find("),") : line.find(',');
-  if (at == npos || line.find(",0x", at) == npos) return -1;
-  const std::size_t hex = line.find(",0x", at) + 3;
-  int v = -1;
-  std::from_chars(line.data() + hex, line.data() + line.size(), v, 16);
-  return v;
+// The set that a control which no keyword writes back is listed raw in, or -1: APS short of
+// its two parameters, REPEAT in its 8-bit form without its count. Raw bytes go in the set
+// that plasm holds in GL for the stream's; APS not in the PDI set unless -v lists shifts.
+int raw_control(const Listing& l, const Item& it) {
+  constexpr int repeat = 0x06;
+  const bool aps = it.kind == Kind::c0 && it.code == naplps::aps_code && it.end - it.begin < 3;
+  if (!aps && !(it.kind == Kind::c1 && it.code == repeat && !it.escaped && it.end - it.begin < 2)) return -1;
+  const int gl = it.cx.gset[static_cast<std::size_t>(it.cx.gl & 3)];
+  const int held = gl == naplps::set_katakana_g ? naplps::set_katakana : naplps::is_kanji_set(gl) ? naplps::set_kanji : gl;
+  return aps && held == naplps::set_pdi && !l.vflag ? naplps::set_primary : held;
+}
+
+// The item whose lines hold a line of the listing, or nullptr.
+const Item* item_at_line(const Listing& l, int line) {
+  auto it = std::upper_bound(l.items.begin(), l.items.end(), line, [](int n, const Item& i) { return n < i.line; });
+  if (it == l.items.begin()) return nullptr;
+  --it;
+  return line < it->line + it->nlines ? &*it : nullptr;
 }
 
 // The first command of a listing written raw and cut short whose bytes the next listing
 // reads on into the bytes after them: its line, or 0.
-int glued(std::string_view listing, const Assembly& a, const Listing& next) {
-  const auto ls = lines(listing);
+int glued(const Listing& listing, const Assembly& a, const Listing& next) {
   for (const plasm::Dispatched& c : a.cmds) {
     if (c.end >= next.read || c.end == c.begin) continue;
-    const std::string_view l =
-        c.line >= 1 && static_cast<std::size_t>(c.line) <= ls.size() ? ls[static_cast<std::size_t>(c.line) - 1] : "";
-    const bool raw_control = (c.row->fn == plasm::gsetc || c.row->fn == plasm::gsetn) &&
-                             (first_raw(l) == naplps::aps_code || (first_raw(l) & 0xE0) == 0x80);
-    if (c.row->fn != plasm::esc && c.row->fn != plasm::defmacro && !raw_control) continue;
+    // A control cut short, which the listing gives as raw bytes.
+    const Item* src = item_at_line(listing, c.line);
+    const bool raw = src != nullptr && raw_control(listing, *src) >= 0;
+    if (c.row->fn != plasm::esc && c.row->fn != plasm::defmacro && !raw) continue;
     // The item that holds the command's last byte, and its own bytes from the first on.
     auto it = std::upper_bound(next.items.begin(), next.items.end(), c.end - 1,
                                [](std::size_t at, const Item& i) { return at < i.begin; });
@@ -604,31 +579,98 @@ int glued(std::string_view listing, const Assembly& a, const Listing& next) {
   return 0;
 }
 
-Stops stops(std::string_view listing, const Assembly& a) {
-  Stops s;
-  const auto ls = lines(listing);
-  for (const plasm::Dispatched& c : a.cmds) {
-    const std::string_view l =
-        c.line >= 1 && static_cast<std::size_t>(c.line) <= ls.size() ? ls[static_cast<std::size_t>(c.line) - 1] : "";
-    if (c.row->fn == plasm::type && l.starts_with("TYPE \"") && bad_sjis(l.substr(6))) s.sjis = std::min(s.sjis, c.begin);
-    if (c.row->fn == plasm::gsetc) {
-      std::string item(l);  // with its continuation lines
-      for (auto k = static_cast<std::size_t>(c.line); k < ls.size() && !keyword_line(ls[k]) && !ls[k].starts_with("*"); ++k)
-        item.append(",").append(ls[k]);
-      if (bad_kana(item)) s.sjis = std::min(s.sjis, c.begin);
+// The characters of an item as the lister gives them: each TYPE line (katakana with bit 7,
+// kanji pairs as Shift-JIS, spaces as spaces; 73 bytes after the prefix, a pair never split),
+// and each run of raw bytes with its set, a kanji pair that a TYPE line would not give back
+// among them. The suite checks that these are the listing's TYPE lines.
+struct Piece {
+  bool type;         // a TYPE line, else raw bytes
+  int set;           // of raw bytes
+  std::string bytes;  // the line's text, or the raw 7-bit codes
+};
+
+std::vector<Piece> pieces(const Listing& l, const Item& it) {
+  std::vector<Piece> out;
+  int col = 0;  // of the TYPE line going on, 0 for none
+  auto raw = [&](int set, std::string_view b) {
+    col = 0;
+    if (out.empty() || out.back().type || out.back().set != set) out.push_back({false, set, {}});
+    for (char c : b) out.back().bytes += static_cast<char>(code7(c));
+  };
+  auto put = [&](unsigned a, int n, unsigned b = 0) {
+    if (col + 1 >= unplasm::colmax) col = 0;
+    if (col == 0) {
+      out.push_back({true, 0, {}});
+      col = 6;
     }
+    out.back().bytes += static_cast<char>(a);
+    if (n == 2) out.back().bytes += static_cast<char>(b);
+    col += n;
+  };
+  for (std::size_t k = it.segment; k < it.segment + it.segments; ++k) {
+    const Segment& g = l.segments[k];
+    const std::string_view b = l.input.substr(g.begin, g.end - g.begin);
+    if (!naplps::is_text_set(g.set)) {
+      raw(g.set, b);
+      continue;
+    }
+    const bool kanji = naplps::is_kanji_set(g.set);
+    const unsigned high = g.set == naplps::set_primary ? 0 : 0x80;
+    for (std::size_t i = 0; i < b.size();) {
+      const auto code = static_cast<unsigned>(code7(b[i]));
+      if (code == 0x20 || !kanji) {
+        put(code == 0x20 ? code : code | high, 1);
+        ++i;
+        continue;
+      }
+      if (i + 1 >= b.size()) break;
+      const auto* q = reinterpret_cast<const std::uint8_t*>(b.data() + i);
+      const std::size_t pair = unplasm::pair_index(q);
+      if (unplasm::kept[pair]) {
+        put(unplasm::sjis[pair] >> 8, 2, unplasm::sjis[pair] & 0xFFu);
+      } else {
+        raw(naplps::set_kanji, b.substr(i, 2));
+      }
+      i += 2;
+    }
+  }
+  return out;
+}
+
+// True when a TYPE line of the item holds text that does not come back (bad_sjis).
+bool bad_text(const Listing& l, const Item& it, bool lone) {
+  if (it.kind != Kind::chars) return false;
+  return std::ranges::any_of(pieces(l, it), [lone](const Piece& p) { return p.type && bad_sjis(p.bytes, lone); });
+}
+
+Stops stops(const Listing& l, const Assembly& a, bool by_final) {
+  Stops s;
+  // The TYPE lines of the listing, in order, are the TYPE commands of the assembly.
+  std::vector<bool> bad_lines;
+  for (const Item& it : l.items)
+    if (it.kind == Kind::chars)
+      for (const Piece& p : pieces(l, it))
+        if (p.type) bad_lines.push_back(bad_sjis(p.bytes));
+  std::size_t type = 0;
+  for (const plasm::Dispatched& c : a.cmds) {
+    if (c.row->fn == plasm::type && type < bad_lines.size() && bad_lines[type++]) s.sjis = std::min(s.sjis, c.begin);
+    // Katakana given by number, which the listing by finals gives as raw bytes of 0x49.
+    const Item* it = c.row->fn == plasm::gsetc && by_final ? item_at_line(l, c.line) : nullptr;
+    if (it != nullptr && it->kind == Kind::chars &&
+        (it->set == 0x2400 + naplps::set_katakana || it->set == 0x2400 + naplps::set_katakana_g) &&
+        bad_kana(l.input.substr(it->begin, it->end - it->begin)))
+      s.sjis = std::min(s.sjis, c.begin);
   }
   return s;
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // The judge, stage by stage. A stage that reaches the verdict says so and returns false.
 
 struct Judge {
   Result r;
-  void note(const std::string& n) {
-    if (std::find(r.notes.begin(), r.notes.end(), n) == r.notes.end()) r.notes.push_back(n);
+  void note(Known k) {
+    if (std::find(r.known.begin(), r.known.end(), k) == r.known.end()) r.known.push_back(k);
     if (r.verdict == Verdict::same) r.verdict = Verdict::explained;
   }
   bool fault(const std::string& why) {
@@ -637,12 +679,12 @@ struct Judge {
     return false;
   }
   bool skip(const std::string& why) {
-    r = {Verdict::skipped, {why}};
+    r = {Verdict::skipped, {}, {why}};
     return false;
   }
   // Nothing more is compared: the first of the stops says why.
   bool stopped(const Stops& s) {
-    note(s.sjis == s.first() ? "sjis-text" : "set-by-number");
+    note(s.sjis == s.first() ? Known::sjis_text : Known::set_by_number);
     return false;
   }
 };
@@ -652,6 +694,7 @@ struct Trip {
   Listing t1, t2;
   Assembly a1, a2;
   std::string listing1;          // the listing that the first assembly is made from
+  bool by_final = false;         // listing1 gives the sets by number by their finals
   std::size_t by_number = npos;  // where plasm first holds the PDI set under another number
   bool t2_done = false;          // t2 is made already
 };
@@ -666,21 +709,26 @@ bool first_pass(std::string_view bytes, Trip& t, Judge& j) {
 
 // The listing with each two-byte set given by number, GSET,(0x24xx), given as the one-byte
 // set xx that plasm designates for it; the final 0x47 is read as katakana text, which plasm
-// writes in the set 0x49. The kanji set 0x2442 plasm designates as itself.
-std::string one_byte_sets(std::string_view text) {
+// writes in the set 0x49. The kanji set 0x2442 plasm designates as itself. The lines are
+// those of the items whose raw bytes are in such a set: characters, or a control listed raw.
+std::string one_byte_sets(const Listing& l) {
+  const std::string_view text = l.text;
   std::string out;
-  for (std::string_view line : lines(text)) {
-    constexpr std::string_view two = "GSET,(0x24";
-    if (line.starts_with(two) && line.size() > two.size() + 2 && line[two.size() + 2] == ')' &&
-        line.substr(two.size(), 2) != "42") {
-      const std::string_view final = line.substr(two.size(), 2);
-      out.append("GSET,(0x").append(final == "47" ? "49" : final).append(line.substr(two.size() + 2));
-    } else {
-      out.append(line);
-    }
-    out += '\n';
+  std::size_t copied = 0;
+  for (const Item& it : l.items) {
+    const int set = it.kind == Kind::chars && !naplps::is_text_set(it.set) ? it.set : raw_control(l, it);
+    if (set < 0 || (set >> 8) != naplps::dollar || set == naplps::set_kanji) continue;
+    // Its raw line comes after the shift that the lister wrote first, if any.
+    const std::size_t at = it.unglued != 0 ? text.find('\n', it.tb) + 1 : it.tb;
+    char word[16], by_final[16];
+    const int final = set & 0xFF;
+    std::snprintf(word, sizeof word, "GSET,(0x%04x)", static_cast<unsigned>(set));
+    std::snprintf(by_final, sizeof by_final, "GSET,(0x%02x)", final == 0x47 ? 0x49u : static_cast<unsigned>(final));
+    if (at == 0 || at < copied || !text.substr(at).starts_with(word)) continue;
+    out.append(text.substr(copied, at - copied)).append(by_final);
+    copied = at + std::strlen(word);
   }
-  return out;
+  return out.append(text.substr(copied));
 }
 
 // The length of the shift or designation at the start of b, or 0.
@@ -707,71 +755,97 @@ bool only_shifts(std::string_view b) {
   return true;
 }
 
-// True for a raw ESC line whose bytes are a whole shift or designation, which does what a
-// hidden one does.
-bool raw_shift_line(std::string_view line) {
-  if (!line.starts_with("ESC,")) return false;
-  std::string b(1, static_cast<char>(naplps::esc_code));
-  for (std::size_t i = 3; i < line.size() && line.substr(i).starts_with(",0x");) {
-    std::size_t n = 0;
-    b += static_cast<char>(std::stoi(std::string(line.substr(i + 3, 2)), &n, 16));
-    i += 3 + n;
-  }
-  return only_shifts(b);
+// raw-shift: a locking shift or a designation that the lister gave as a command, a raw ESC
+// line, as it does after an item that it cut short.
+bool raw_shift(const Item& it) {
+  return it.commands > 0 &&
+         (it.kind == Kind::designate || (it.kind == Kind::shift && it.shift->escaped && !it.shift->single));
 }
 
-// Where the first item that holds a shift listed raw begins, or npos.
+// Where the first such item begins, or npos.
 std::size_t first_raw_shift(const Listing& l) {
-  for (const Item& it : l.items) {
-    bool raw = false;
-    each_line(lines_of(l, it), [&raw](std::string_view line) { raw = raw || raw_shift_line(line); });
-    if (raw) return it.begin;
+  const auto it = std::ranges::find_if(l.items, raw_shift);
+  return it == l.items.end() ? npos : it->begin;
+}
+
+// What is said, in order: each thing a tag, its set or code, and its bytes; text and the raw
+// bytes of one set go on with the last of their kind.
+struct Said {
+  std::vector<std::string> out;
+  char last = 0;
+  int last_set = -1;
+  void operator()(char tag, int set, std::string_view bytes) {
+    if ((tag == 'T' || tag == 'R') && tag == last && set == last_set) {
+      out.back() += bytes;
+    } else {
+      out.emplace_back(1, tag).append(std::to_string(set)).append(":").append(bytes);
+    }
+    last = tag;
+    last_set = set;
   }
-  return npos;
+};
+
+std::string codes(std::string_view b) {
+  std::string s(b);
+  for (char& c : s) c = static_cast<char>(code7(c));
+  return s;
+}
+
+// What an item that the assembler reads as commands says: its controls by code with their
+// parameters, instructions in the assembler's form, text as TYPE lines give it, raw bytes by
+// set; and the shift that the lister wrote before it.
+void say(const Listing& l, const Item& it, Said& say) {
+  if (it.unglued != 0) say('S', it.unglued, "");
+  const std::string_view b = l.input.substr(it.begin, it.end - it.begin);
+  auto after = [&b](std::size_t n) { return codes(b.substr(std::min(b.size(), n))); };
+  switch (it.kind) {
+    case Kind::chars:
+      for (const Piece& p : pieces(l, it)) say(p.type ? 'T' : 'R', p.type ? 0 : p.set, p.bytes);
+      break;
+    case Kind::stray: say('R', naplps::set_pdi, codes(b)); break;
+    case Kind::pdi: say('P', it.code, codes(canonical(b, it, l).bytes)); break;
+    case Kind::c0:
+    case Kind::c1:
+      if (const int set = raw_control(l, it); set >= 0) {
+        say('R', set, it.kind == Kind::c1 ? std::string(b) : codes(b));  // 0x86 keeps bit 7
+      } else {
+        say(it.kind == Kind::c0 ? 'C' : '1', it.code, after(it.escaped ? 2 : 1));
+      }
+      break;
+    case Kind::escape: say('E', 0, after(1)); break;
+    case Kind::shift: say('S', it.shift->code, ""); break;
+    case Kind::designate:
+    case Kind::dropped: break;  // listed only as raw shifts, or not at all
+  }
 }
 
 // What a listing says from the item at byte from up to the one at byte to, whatever route of
-// shifts and designations the stream took: its lines without comments, continuations joined,
-// TYPE text and the bytes of one raw set each gathered into one line.
+// shifts and designations the stream took.
 std::vector<std::string> content(const Listing& l, std::size_t from, std::size_t to) {
-  std::vector<std::string> out;
-  // The set word of a raw line: GSET,(0x..) or the set's name.
-  auto word = [](std::string_view line) {
-    return line.substr(0, line.starts_with("GSET,(") ? line.find(')') + 1 : line.find(','));
-  };
-  auto raw = [](std::string_view line) {
-    return line.starts_with("GSET,(") || line.starts_with("MACRO,") || line.starts_with("DRCS,") ||
-           line.starts_with("SUPPLEMENT,") || line.starts_with("MOSAIC,");
-  };
-  std::string last_kind;
+  Said said;
   // Items are in the order of their bytes: from the first at or after from.
   const auto first = std::lower_bound(l.items.begin(), l.items.end(), from,
                                       [](const Item& i, std::size_t at) { return i.begin < at; });
-  for (auto it_ = first; it_ != l.items.end(); ++it_) {
-    const Item& it = *it_;
-    if (it.begin >= to) break;
-    each_line(lines_of(l, it), [&](std::string_view line) {
-      if (line.starts_with("*") || raw_shift_line(line)) return;
-      if (!keyword_line(line)) {
-        if (!out.empty()) out.back().append(",").append(line);
-        return;
-      }
-      std::string kind = line.starts_with("TYPE \"") ? "TYPE" : raw(line) ? std::string(word(line)) : "";
-      if (!kind.empty() && kind == last_kind) {
-        out.back() += kind == "TYPE" ? line.substr(6) : line.substr(kind.size());
-      } else {
-        out.emplace_back(line);
-      }
-      last_kind = std::move(kind);
-    });
-  }
-  return out;
+  for (auto it = first; it != l.items.end() && it->begin < to; ++it)
+    if (!raw_shift(*it) && it->commands != 0) say(l, *it, said);
+  return said.out;
+}
+
+// True when two items say the same, raw shifts by their bytes.
+bool same_said(const Listing& l1, const Item& a, const Listing& l2, const Item& b) {
+  if (raw_shift(a) || raw_shift(b))
+    return raw_shift(a) && raw_shift(b) &&
+           l1.input.substr(a.begin, a.end - a.begin) == l2.input.substr(b.begin, b.end - b.begin);
+  Said x, y;
+  say(l1, a, x);
+  say(l2, b, y);
+  return x.out == y.out;
 }
 
 // set-by-number: assembled from the identifiers that plasm designates, the stream may take
 // other shifts and designations, but must say the same up to where the comparison would end
 // anyway.
-bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, Judge& j) {
+bool says_the_same(Trip& t, const Assembly& again, Judge& j) {
   Options q = t.o;
   q.vflag = false;
   Listing l1, l2;
@@ -782,7 +856,7 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
   } else if (auto e = disassemble(again.bytes, q, l2)) {
     return j.fault(*e);
   }
-  const Stops s1 = stops(t.t1.text, t.a1), s2 = stops(by_final, again);
+  const Stops s1 = stops(t.t1, t.a1, false), s2 = stops(t.t1, again, true);
   // raw-shift: past a shift listed raw the two may take other routes to other text.
   const std::size_t r1 = first_raw_shift(l1), r2 = first_raw_shift(l2);
   const std::size_t e1 = std::min(s1.first(), r1), e2 = std::min(s2.first(), r2);
@@ -802,7 +876,7 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
   }
   if (cut && content(l1, 0, npos) != content(l2, 0, npos)) {
     if (r1 < s1.first() || r2 < s2.first()) {
-      j.note("raw-shift");
+      j.note(Known::raw_shift);
       return false;
     }
     Stops both;
@@ -818,7 +892,10 @@ bool says_the_same(Trip& t, const std::string& by_final, const Assembly& again, 
 }
 
 bool sets_by_number(Trip& t, Judge& j) {
-  if (t.t1.text.find("\nGSET,(0x2457)") != npos) {
+  auto by_number = [&t](auto pred) {
+    return std::ranges::any_of(t.t1.items, [&pred](const Item& it) { return it.kind == Kind::chars && pred(it.set); });
+  };
+  if (by_number([](int set) { return set == 0x2400 + naplps::set_pdi; })) {
     // The PDI set: nothing is compared from where plasm holds it under its number.
     for (const plasm::Dispatched& c : t.a1.cmds)
       if (std::ranges::any_of(c.cx.gset, [](int g) { return g > 0xFF && g != naplps::set_kanji; })) {
@@ -827,15 +904,18 @@ bool sets_by_number(Trip& t, Judge& j) {
       }
     return true;
   }
-  if (t.t1.text.find("GSET,(0x24") == npos) return true;  // no set given by number
-  std::string by_final = one_byte_sets(t.t1.text);
+  // No two-byte set other than kanji given by number.
+  if (!by_number([](int set) { return (set >> 8) == naplps::dollar && set != naplps::set_kanji; })) return true;
+  std::string by_final = one_byte_sets(t.t1);
   if (by_final == t.t1.text) return true;
   Assembly again;
   if (auto e = assemble(by_final, t.o, again)) return j.fault("first assembly, sets by final: " + *e);
-  if (!says_the_same(t, by_final, again, j)) return false;
-  if (t.a1.bytes != again.bytes) j.note("set-by-number");
+  if (!says_the_same(t, again, j)) return false;
+  if (t.a1.bytes != again.bytes) j.note(Known::set_by_number);
   t.a1 = std::move(again);
+  if (t.t2_done) t.t2.input = t.a1.bytes;  // the listing of again, whose bytes moved
   t.listing1 = std::move(by_final);
+  t.by_final = true;
   return true;
 }
 
@@ -861,22 +941,22 @@ struct Walk {
 };
 
 // reset-pairs: RESET with data bytes after its two parameter bytes.
-bool reset_pairs(const Item& it, std::string_view i1) { return it.op == 0x20 && i1.size() > 3; }
+bool reset_pairs(const Item& it, std::string_view i1) { return it.op() == 0x20 && i1.size() > 3; }
 
 // reset-lengths begins at RESET with its domain reset bit while DOMAIN had set other lengths,
 // and ends at NSR or DOMAIN with its byte.
 bool resets_lengths(const Item& it, std::string_view i1) {
-  return it.op == 0x20 && i1.size() >= 2 && (code7(i1[1]) & 1) != 0 && (it.cx.mvl != 2 || it.cx.svl != 0);
+  return it.op() == 0x20 && i1.size() >= 2 && (code7(i1[1]) & 1) != 0 && (it.cx.mvl != 2 || it.cx.svl != 0);
 }
 bool restores_lengths(const Item& it) {
-  return it.c0 == naplps::nsr_code || (it.op == 0x21 && it.end - it.begin >= 2);
+  return it.c0() == naplps::nsr_code || (it.op() == 0x21 && it.end - it.begin >= 2);
 }
 
-// fraction: the second assembly's bytes decode to the first's text with each long number
-// read back, and have the length of the first's in the assembler's form.
-bool fraction(const Unit& u, const Unit& v, std::size_t want, std::string_view i2, const Walk& w) {
-  const std::string e = expected(*u.own, w.t.t2, w.t.o);
-  return u.own->op != -1 && i2.size() == want && e != joined(u.text) && joined(v.text) == e;
+// fraction: the second assembly's bytes are the first's with its long values read back.
+bool fraction(const Unit& u, const std::string& want, std::string_view i2, const Walk& w) {
+  if (u.own->op() == -1) return false;
+  const std::string e = reread_operands(want, *u.own, w.t.t2, w.t.o);
+  return e != want && e == i2;
 }
 
 // An instruction whose bytes came back otherwise: only as the filters allow.
@@ -884,17 +964,17 @@ bool explained(const Unit& u, const Unit& v, std::string_view i1, std::string_vi
   std::string want(i1);
   if (reset_pairs(*u.own, i1)) {
     want.resize(3);
-    j.note("reset-pairs");
+    j.note(Known::reset_pairs);
   } else if (Canonical c = canonical(i1, *u.own, w.t.t2); c.bytes != i1) {
     want = std::move(c.bytes);
-    if (c.padded) j.note("short-operand");
-    if (c.masked) j.note("unread-bits");
+    if (c.padded) j.note(Known::short_operand);
+    if (c.masked) j.note(Known::unread_bits);
   }
   if (i2 == want) return true;
-  if (!fraction(u, v, want.size(), i2, w))
-    return j.fault("line " + std::to_string(u.line) + " " + joined(u.text) + ": " + hex(i1) + " / " + hex(i2) +
-                   " decoded " + joined(v.text));
-  j.note("fraction");
+  if (!fraction(u, want, i2, w))
+    return j.fault("line " + std::to_string(u.line) + " " + text_of(u) + ": " + hex(i1) + " / " + hex(i2) +
+                   " decoded " + text_of(v));
+  j.note(Known::fraction);
   return true;
 }
 
@@ -927,16 +1007,28 @@ Cut cut(std::string_view bytes, const Unit& u) {
 // A unit that did not come back as it was: only as the filters allow.
 bool otherwise(const Unit& u, const Unit* v, const Cut& c1, const Cut& c2, Walk& w, Judge& j) {
   if (w.lengths_differ) {
-    j.note("reset-lengths");
+    j.note(Known::reset_lengths);
     return true;
   }
   if (u.own->end >= w.stop) return j.stopped(w.st);
   if (v == nullptr)
-    return j.fault("line " + std::to_string(u.line) + " " + joined(u.text) + ": " + hex(c1.own) +
+    return j.fault("line " + std::to_string(u.line) + " " + text_of(u) + ": " + hex(c1.own) +
                    " comes back as no item of its own");
   if (c1.before != c2.before)
     return j.fault("shifts before line " + std::to_string(u.line) + ": " + hex(c1.before) + " / " + hex(c2.before));
   return c1.own == c2.own || explained(u, *v, c1.own, c2.own, w, j);
+}
+
+// True when the first line of an item gives raw bytes of a two-byte set by number: its
+// characters, or a control cut short, which goes raw in the set that GL holds.
+bool listed_by_number(const Listing& l, const Item& it) {
+  auto by_number = [](int set) { return set >= 0 && (set >> 8) == naplps::dollar; };
+  if (it.unglued != 0) return false;
+  if (it.kind == Kind::chars) {
+    const auto ps = pieces(l, it);
+    return !ps.empty() && !ps[0].type && by_number(ps[0].set);
+  }
+  return by_number(raw_control(l, it));
 }
 
 // raw-shift: from unit i on, the fewest units whose lines say what the second assembly's
@@ -955,29 +1047,24 @@ std::size_t same_content(std::size_t i, const Walk& w, Judge& j) {
     }
     // A set given by number that a raw designation made: set-by-number from here on. Text
     // that it made in another set may not come back: sjis-text.
-    const std::string_view text = us[k - 1].text;
-    if (text.starts_with("GSET,(0x24")) {
-      j.note("set-by-number");
+    if (listed_by_number(w.t.t2, *us[k - 1].own)) {
+      j.note(Known::set_by_number);
       return 0;
     }
-    bool bad = bad_kana(joined(text));
-    each_line(text, [&bad](std::string_view line) {
-      // The first listing never held this text: a first byte at the end was not dropped yet.
-      if (line.starts_with("TYPE \"") && bad_sjis(line.substr(6), true)) bad = true;
-    });
-    if (bad) {
-      j.note("sjis-text");
+    // The first listing never held this text: a first byte at the end was not dropped yet.
+    if (bad_text(w.t.t2, *us[k - 1].own, true)) {
+      j.note(Known::sjis_text);
       return 0;
     }
     const std::size_t to1 = k < us.size() ? us[k].begin : npos;
     const std::size_t to2 = k < us.size() ? cmds[us[k].first].begin : npos;
     if (content(w.t.t2, from1, to1) == content(w.t3, from2, to2)) {
-      j.note("raw-shift");
+      j.note(Known::raw_shift);
       return k;
     }
   }
   // Nothing says what plasm's record makes of the bytes from here on: no comparison.
-  j.note("raw-shift");
+  j.note(Known::raw_shift);
   return 0;
 }
 
@@ -997,20 +1084,20 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
   if (!w.raw_route || w.lengths_differ) {
     if (!same && !otherwise(u, v, c1, c2, w, j)) return 0;
     if (!w.lengths_differ && v != nullptr && u.own->end < w.stop && spills(u, *v, w)) {
-      j.fault("line " + std::to_string(u.line) + " " + joined(u.text) +
+      j.fault("line " + std::to_string(u.line) + " " + text_of(u) +
               ": its command wrote bytes that come back as an item of their own");
       return 0;
     }
-  } else if (!(same && v->text == u.text)) {
+  } else if (!(same && same_said(w.t.t2, *u.own, w.t3, *v->own))) {
     // plasm's record of the sets may differ between the assemblies from a raw shift on, in
     // either direction: other shifts before the same item, listed the same or as the filters
     // allow; else the same text through other items.
     Judge trial = j;
     const bool ok = v != nullptr && u.own->end < w.stop && only_shifts(c1.before) && only_shifts(c2.before) &&
-                    (c1.own == c2.own ? v->text == u.text : explained(u, *v, c1.own, c2.own, w, trial));
+                    (c1.own == c2.own ? same_said(w.t.t2, *u.own, w.t3, *v->own) : explained(u, *v, c1.own, c2.own, w, trial));
     if (ok) {
       j = std::move(trial);
-      if (c1.before != c2.before) j.note("raw-shift");
+      if (c1.before != c2.before) j.note(Known::raw_shift);
     } else if ((next = same_content(i, w, j)) == 0) {
       return 0;
     }
@@ -1019,7 +1106,7 @@ std::size_t compare(std::size_t i, Walk& w, Judge& j) {
     const Unit& x = w.us.list[k];
     const std::string_view own = cut(w.t.a1.bytes, x).own;
     if (resets_lengths(*x.own, own)) w.lengths_differ = true;
-    if (x.text.starts_with("ESC,") && shift_length(own) == own.size()) w.raw_route = true;
+    if (raw_shift(*x.own)) w.raw_route = true;
   }
   return next;
 }
@@ -1030,21 +1117,21 @@ bool compare_tail(const Walk& w, Judge& j) {
   const std::string_view x = b1.substr(w.us.tail), y = std::string_view(w.t.a2.bytes).substr(w.vs.tail);
   if (x == y) return true;
   if (w.lengths_differ) {
-    j.note("reset-lengths");
+    j.note(Known::reset_lengths);
     return true;
   }
   if (b1.size() > w.stop) return j.stopped(w.st);
   if (w.raw_route) {
-    j.note("raw-shift");
+    j.note(Known::raw_shift);
     return true;
   }
   return j.fault("end: " + hex(x) + " / " + hex(y));
 }
 
 bool compare_units(const Trip& t, Judge& j) {
-  if (const int line = glued(t.listing1, t.a1, t.t2))
+  if (const int line = glued(t.t1, t.a1, t.t2))
     return j.fault("line " + std::to_string(line) + ": the bytes written after it finish it");
-  Stops st = stops(t.listing1, t.a1);
+  Stops st = stops(t.t1, t.a1, t.by_final);
   st.by_number = t.by_number;
   Units us = units(t.t2);
   if (us.commands != t.a2.cmds.size())
@@ -1060,6 +1147,23 @@ bool compare_units(const Trip& t, Judge& j) {
 
 }  // namespace
 
+std::string recorded_listing(std::string_view bytes, const Options& o) {
+  Listing l;
+  if (auto e = disassemble(bytes, o, l)) return *e;
+  return l.text;
+}
+
+std::vector<std::string> type_lines(std::string_view bytes, const Options& o) {
+  Listing l;
+  std::vector<std::string> out;
+  if (disassemble(bytes, o, l)) return out;
+  for (const Item& it : l.items)
+    if (it.kind == Kind::chars)
+      for (Piece& p : pieces(l, it))
+        if (p.type) out.push_back(std::move(p.bytes));
+  return out;
+}
+
 Result check(std::string_view bytes, const Options& o) {
   Judge j;
   Trip t;
@@ -1071,6 +1175,7 @@ Result check(std::string_view bytes, const Options& o) {
 std::string describe(const Result& r) {
   static constexpr const char* names[] = {"same", "explained", "skipped", "fault"};
   std::string s = names[static_cast<int>(r.verdict)];
+  for (const Known k : r.known) s.append(" [").append(difference(k).name).append("]");
   for (const auto& n : r.notes) s += " [" + n + "]";
   return s;
 }

@@ -1,6 +1,8 @@
-// The round-trip property of the fuzz target (fuzz/roundtrip.h) in the ordinary suite: on the
-// examples, the corpus and the seeds nothing may differ unexplained, and each known
-// difference, and each disagreement mended, is pinned by the smallest stream that shows it.
+// The round-trip property of the fuzz target (fuzz/roundtrip.h) in the ordinary suite: after
+// one pass, assemble after disassemble reaches a fixpoint within a few passes unless a known
+// difference that does not settle explains why not; on the examples, the corpus and the seeds
+// nothing may differ unexplained; and each known difference, and each disagreement mended, is
+// pinned by the smallest stream that shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include "fuzz/options.h"
 #include "fuzz/roundtrip.h"
 #include "plasm/plasm.h"
+#include "unplasm/unplasm.h"
 
 namespace {
 
@@ -50,6 +53,118 @@ std::vector<fs::path> files(const fs::path& dir) {
 roundtrip::Result run(std::string_view input) {
   const fuzz::Picked p = fuzz::pick(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
   return roundtrip::check(p.rest, roundtrip::options(p));
+}
+
+// One pass: unplasm, then plasm -7, with the same options. Messages are the judge's concern.
+std::string pass(std::string_view bytes, const roundtrip::Options& o) {
+  unplasm::Unplasm u;
+  u.binmode = o.binmode;
+  u.vflag = o.vflag;
+  u.scale = o.scale;
+  u.cscale = o.cscale;
+  u.ascale = o.ascale;
+  const std::string listing = unplasm::disassemble(u, bytes);
+  plasm::Plasm p;
+  p.env8bit = false;
+  p.scale = o.scale;
+  p.cscale = o.cscale;
+  p.ascale = o.ascale;
+  p.outmax = std::uint64_t{1} << 22;  // a page that grows on every pass grows no further
+  std::FILE* quiet = fuzz::sink();
+  p.efp = quiet;
+  std::string out = plasm::assemble(p, listing);
+  std::fclose(quiet);
+  return out;
+}
+
+// The number of passes after the first that reach a fixpoint, or 0 when `most` do not.
+int passes_to_fixpoint(std::string_view bytes, const roundtrip::Options& o, int most) {
+  std::string a = pass(bytes, o);
+  for (int k = 1; k <= most; ++k) {
+    std::string b = pass(a, o);
+    if (b == a) return k;
+    a = std::move(b);
+  }
+  return 0;
+}
+
+// A page that does not settle must be one that a row which does not settle explains.
+void expect_fixpoint(std::string_view bytes, const roundtrip::Options& o) {
+  if (passes_to_fixpoint(bytes, o, 4) != 0) return;
+  const roundtrip::Result r = roundtrip::check(bytes, o);
+  EXPECT_TRUE(std::ranges::any_of(r.known, [](roundtrip::Known k) { return !roundtrip::difference(k).settles; }))
+      << "no fixpoint within 4 passes: " << roundtrip::describe(r);
+}
+
+TEST(Fixpoint, SeedsCorpusAndArchives) {
+  for (const auto& seed : files(fs::path(NAPLPS_SEEDS) / "roundtrip")) {
+    SCOPED_TRACE(seed.filename().string());
+    const std::string input = slurp(seed);
+    const fuzz::Picked p = fuzz::pick(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    expect_fixpoint(p.rest, roundtrip::options(p));
+  }
+  auto pages = files(NAPLPS_CORPUS);
+  const auto archived = files(NAPLPS_ARCHIVES);
+  pages.insert(pages.end(), archived.begin(), archived.end());
+  for (const auto& page : pages) {
+    const std::string bytes = slurp(page);
+    for (unsigned flags = 0; flags < 4; ++flags) {
+      SCOPED_TRACE(page.filename().string() + " flags " + std::to_string(flags));
+      expect_fixpoint(bytes, {(flags & 1u) != 0, (flags & 2u) != 0});
+    }
+  }
+}
+
+// The rows that do not settle say so for a reason: each has a page that shows it.
+TEST(Fixpoint, RowsThatDoNotSettle) {
+  const struct {
+    std::string_view input;
+    roundtrip::Known row;
+  } cases[] = {
+      // -fs4 and four-byte pairs keep steps of 1/512: each pass loses one of (0.0136,0.1230).
+      {"00 06 00  0e 21 4c 28 40 40 47 7f", roundtrip::Known::fraction},
+      // NSR, DOMAIN 0 1 0, RESET 0 0 1 0 0 0 0 0 0, POINTA (64,64) (32,32): grows every pass.
+      {"00 00 00  1f 0f 0e 21 44 20 41 40 26 49 40 40 40 64 40 0f", roundtrip::Known::reset_lengths},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string input = unhex(c.input);
+    const fuzz::Picked p = fuzz::pick(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    EXPECT_EQ(0, passes_to_fixpoint(p.rest, roundtrip::options(p), 4));
+    EXPECT_FALSE(roundtrip::difference(c.row).settles);
+    const roundtrip::Result r = roundtrip::check(p.rest, roundtrip::options(p));
+    EXPECT_TRUE(std::ranges::find(r.known, c.row) != r.known.end()) << roundtrip::describe(r);
+  }
+}
+
+// The judge reads items as unplasm lists them: its recorder, item by item, writes unplasm's
+// listing, and the TYPE lines it makes of the items are the listing's, on every page and flag
+// set here.
+TEST(Recorder, ListsAsUnplasm) {
+  auto pages = files(NAPLPS_CORPUS);
+  for (const auto& dir : {fs::path(NAPLPS_ARCHIVES), fs::path(NAPLPS_SEEDS) / "roundtrip", fs::path(NAPLPS_SEEDS) / "unplasm"}) {
+    const auto more = files(dir);
+    pages.insert(pages.end(), more.begin(), more.end());
+  }
+  for (const auto& page : pages) {
+    const std::string bytes = slurp(page);
+    for (unsigned flags = 0; flags < 4; ++flags) {
+      SCOPED_TRACE(page.filename().string() + " flags " + std::to_string(flags));
+      const roundtrip::Options o{(flags & 1u) != 0, (flags & 2u) != 0};
+      unplasm::Unplasm u;
+      u.binmode = o.binmode;
+      u.vflag = o.vflag;
+      const std::string listing = unplasm::disassemble(u, bytes);
+      EXPECT_EQ(listing, roundtrip::recorded_listing(bytes, o));
+      std::vector<std::string> lines;
+      for (std::size_t at = 0; at < listing.size();) {
+        const std::size_t end = std::min(listing.find('\n', at), listing.size());
+        if (listing.compare(at, 6, "TYPE \"") == 0) lines.push_back(listing.substr(at + 6, end - at - 6));
+        at = end + 1;
+      }
+      EXPECT_EQ(lines, roundtrip::type_lines(bytes, o));
+    }
+  }
 }
 
 TEST(Property, Examples) {
@@ -190,6 +305,14 @@ TEST(Property, KnownDifferencesAndOpenCases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(c.verdict, roundtrip::describe(run(unhex(c.input))));
+  }
+  // Every row of the table has a stream that shows it.
+  for (const roundtrip::Difference& d : roundtrip::differences) {
+    std::string tag("[");
+    tag += d.name;
+    tag += ']';
+    EXPECT_TRUE(std::ranges::any_of(cases, [&tag](const auto& c) { return c.verdict.find(tag) != std::string_view::npos; }))
+        << d.name;
   }
 }
 
