@@ -14,8 +14,8 @@ programs to one CPU, and times, N times each (medians):
   - what a user would otherwise script to get PNGs from the SVGs: one rsvg-convert per page
     on plrender's SVG of it, against one plrender per page writing its PNG (skipped without
     rsvg-convert);
-  - fifty processes of plrender on a page without text (a red box), and fifty of plrender -h,
-    the cost of starting the program;
+  - fifty processes of plrender on a page without text (a red box), fifty on a page of one
+    line of text, and fifty of plrender -h, the cost of starting the program;
 then the peak resident memory of plrender for the largest page and for all of them.
 
 --table does all of it at each width of --widths (default 640,1280,4096) and prints the
@@ -36,8 +36,9 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TIME = "/usr/bin/time"
 KINDS = ("png", "svg", "pdf")
-# NSR, SETCOLOR red, PSETA (64,64), RECTF (64,32): what plasm writes for it.
+# A page without text, and one with a line of it, which opens a font.
 BOX_SRC = "NSR\nSETCOLOR (0,7.875,0)\nPSETA (64,64)\nRECTF (64,32)\n"
+LINE_SRC = 'NSR\nAPS 10 4\nTYPE "Hello, videotex\n'
 STARTS = 50  # processes a timing of the start-up cost runs
 
 
@@ -94,6 +95,7 @@ def measure(exe, work, names, largest, width, runs, rsvg):
         f["rsvg"] = median([[rsvg, "-o", f"{stem(n)}.rsvg.png", f"{stem(n)}.svg"] for n in names],
                            work, runs) / len(names)
     f["box"] = median([[exe, x, "-o", "box.png", "box.nap"]] * STARTS, work, runs) / STARTS
+    f["line"] = median([[exe, x, "-o", "line.png", "line.nap"]] * STARTS, work, runs) / STARTS
     f["rss one"] = peak_rss([exe, x, largest], work)
     f["rss all"] = peak_rss([exe, x, "-tpng", *names], work)
     return f
@@ -155,6 +157,7 @@ def table(figures, widths, npages, size, runs, rsvg, help_s, info):
                          lambda f: f"{ms(f['rsvg'])} a page, {f['rsvg'] / f['each']:.2f}x"))
     lines.append(row(f"A page without text (a red box), one process; `plrender -h` takes {ms(help_s)}",
                      lambda f: f"{ms(f['box'])}, {f['box'] / help_s:.2f}x `-h`"))
+    lines.append(row("A page of one line of text, one process", lambda f: ms(f["line"])))
     lines.append(row("Peak resident memory: the largest page, all the pages",
                      lambda f: f"{f['rss one'] / 1024:.1f}, {f['rss all'] / 1024:.1f} MiB"))
     return "\n".join(lines)
@@ -191,9 +194,10 @@ def main():
         if not link.exists():
             link.symlink_to(p.resolve())
         names.append(p.name)
-    box = subprocess.run([plasm, "-s", "-"], input=BOX_SRC.encode(), stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL, check=True).stdout
-    (work / "box.nap").write_bytes(box)
+    for name, src in (("box.nap", BOX_SRC), ("line.nap", LINE_SRC)):
+        page = subprocess.run([plasm, "-s", "-"], input=src.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, check=True).stdout
+        (work / name).write_bytes(page)
 
     os.sched_setaffinity(0, {a.cpu})  # the programs inherit it
     size = sum(p.stat().st_size for p in pages)
@@ -219,7 +223,8 @@ def main():
             print(f"one process a page: plrender page to PNG {f['each'] * 1000:.2f} ms a page; "
                   "rsvg-convert not found: no comparison with it")
         print(f"a page without text: {f['box'] * 1000:.2f} ms a process; plrender -h "
-              f"{help_s * 1000:.2f} ms; ratio {f['box'] / help_s:.2f}")
+              f"{help_s * 1000:.2f} ms; ratio {f['box'] / help_s:.2f}; a page of one line of text "
+              f"{f['line'] * 1000:.2f} ms a process")
         print(f"peak RSS: {f['rss one']} KiB for one page ({largest}), {f['rss all']} KiB for all {n}")
     if not a.work:
         shutil.rmtree(work)
