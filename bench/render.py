@@ -128,8 +128,9 @@ def machine(build_dir, cpu):
         where = build_dir.relative_to(ROOT)
     except ValueError:
         where = build_dir
+    preset = f" (the {where.name} preset)" if where.parent == pathlib.Path("build") else ""
     return (f"{os.cpu_count()} CPUs (`nproc`), {model}{family}; "
-            f"`{where}`, a {kind or 'default'} build (`{flags}`) of {commit or 'an unknown commit'}; "
+            f"`{where}`{preset}, a {kind or 'default'} build (`{flags}`) of {commit or 'an unknown commit'}; "
             f"one CPU (number {cpu})")
 
 
