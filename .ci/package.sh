@@ -87,14 +87,17 @@ run_programs() { # label, bin directory
   for src in "${sources[@]}"; do
     name=$(basename "$src" .src)
     cp "$src" "$work/$name.src"
-    (cd "$work" && "$bin/plasm" "$name.src" 2>/dev/null) || fail "$label: plasm $name.src failed"
+    # A source whose name ends in -utf8 is UTF-8, and comes back through a UTF-8 listing.
+    local encoding=()
+    [[ $name == *-utf8 ]] && encoding=(-u)
+    (cd "$work" && "$bin/plasm" "${encoding[@]}" "$name.src" 2>/dev/null) || fail "$label: plasm $name.src failed"
     [[ -s $work/$name.NPB ]] || fail "$label: plasm wrote no $name.NPB"
     # A page with SO or SI lines of its own comes back through the listing that shows them.
     local listing=(-b)
     grep -Eq '^[[:space:]]*(SO|SI)([[:space:]*]|$)' "$src" && listing=(-b -v)
-    (cd "$work" && "$bin/unplasm" "${listing[@]}" -o "$name.txt" "$name.NPB") || fail "$label: unplasm $name.NPB failed"
+    (cd "$work" && "$bin/unplasm" "${listing[@]}" "${encoding[@]}" -o "$name.txt" "$name.NPB") || fail "$label: unplasm $name.NPB failed"
     grep -qx "\* NAPLPS code file \"$name.NPB\"" "$work/$name.txt" || fail "$label: no header in $name.txt"
-    (cd "$work" && "$bin/plasm" -s "$name.txt" 2>/dev/null | cmp -s - "$name.NPB") ||
+    (cd "$work" && "$bin/plasm" "${encoding[@]}" -s "$name.txt" 2>/dev/null | cmp -s - "$name.NPB") ||
       fail "$label: $name does not assemble back to the same bytes"
     n=$((n + 1))
   done

@@ -3,6 +3,7 @@
 beside rsvg-convert rasterizing plrender's own SVG of the same pages.
 
 Usage: bench/render.py [--build DIR] [--runs N] [--work DIR] [--cpu N] [--width W]
+       bench/render.py --table [--widths W,W,...] [--build DIR] [--runs N] [--cpu N]
 
 Without --build it configures and builds the release preset (build/release) first. It links
 the pages of ../shared/corpus into a work directory (default: a fresh one in /dev/shm when
@@ -13,7 +14,13 @@ programs to one CPU, and times, N times each (medians):
   - what a user would otherwise script to get PNGs from the SVGs: one rsvg-convert per page
     on plrender's SVG of it, against one plrender per page writing its PNG (skipped without
     rsvg-convert);
-then the peak resident memory of plrender for one page and for all of them.
+  - fifty processes of plrender on a page without text (a red box), fifty on a page of one
+    line of text, and fifty of plrender -h, the cost of starting the program;
+then the peak resident memory of plrender for the largest page and for all of them.
+
+--table does all of it at each width of --widths (default 640,1280,4096) and prints the
+figures as the one markdown table of docs/performance.md, with the machine and the build
+they come from; paste its output there.
 """
 
 import argparse
@@ -28,6 +35,11 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TIME = "/usr/bin/time"
+KINDS = ("png", "svg", "pdf")
+# A page without text, and one with a line of it, which opens a font.
+BOX_SRC = "NSR\nSETCOLOR (0,7.875,0)\nPSETA (64,64)\nRECTF (64,32)\n"
+LINE_SRC = 'NSR\nAPS 10 4\nTYPE "Hello, videotex\n'
+STARTS = 50  # processes a timing of the start-up cost runs
 
 
 def build(preset):
@@ -36,14 +48,21 @@ def build(preset):
     return ROOT / "build" / preset
 
 
-def render(cmd, cwd):
-    """Runs cmd in cwd; returns the seconds it took."""
+def timed(commands, cwd):
+    """Runs the commands one after another; returns the seconds they took."""
     start = time.perf_counter()
-    p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    elapsed = time.perf_counter() - start
-    if p.returncode != 0:
-        sys.exit(f"{' '.join(map(str, cmd))} failed with status {p.returncode}")
-    return elapsed
+    for c in commands:
+        p = subprocess.run(c, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if p.returncode != 0:
+            sys.exit(f"{' '.join(map(str, c))} failed with status {p.returncode}")
+    return time.perf_counter() - start
+
+
+def median(commands, cwd, runs):
+    """The median seconds of runs timings of the commands, after one to warm the caches (and
+    to leave the pictures that a later step reads)."""
+    timed(commands, cwd)
+    return statistics.median(timed(commands, cwd) for _ in range(runs))
 
 
 def peak_rss(cmd, cwd):
@@ -55,6 +74,96 @@ def peak_rss(cmd, cwd):
     return int(p.stderr.strip().splitlines()[-1])
 
 
+def stem(name):
+    """The name of a page's picture without its extension, as plrender makes it: a page
+    extension gives way to the picture's, any other name keeps its own."""
+    p = pathlib.Path(name)
+    return p.stem if p.suffix.lower() in (".nap", ".npb", ".naplps") else p.name
+
+
+def measure(exe, work, names, largest, width, runs, rsvg):
+    """The figures of one width, in seconds, bytes and KiB."""
+    x = f"-x{width}"
+    f = {}
+    for kind in KINDS:
+        f[kind] = median([[exe, x, f"-t{kind}", *names]], work, runs)
+        f[kind + " size"] = sum((work / f"{stem(n)}.{kind}").stat().st_size for n in names) / len(names)
+    # A shell loop of one process per page, each way: the SVG plrender wrote above to a PNG
+    # by rsvg-convert, and the page itself to a PNG by plrender.
+    f["each"] = median([[exe, x, "-o", f"{stem(n)}.one.png", n] for n in names], work, runs) / len(names)
+    if rsvg:
+        f["rsvg"] = median([[rsvg, "-o", f"{stem(n)}.rsvg.png", f"{stem(n)}.svg"] for n in names],
+                           work, runs) / len(names)
+    f["box"] = median([[exe, x, "-o", "box.png", "box.nap"]] * STARTS, work, runs) / STARTS
+    f["line"] = median([[exe, x, "-o", "line.png", "line.nap"]] * STARTS, work, runs) / STARTS
+    f["rss one"] = peak_rss([exe, x, largest], work)
+    f["rss all"] = peak_rss([exe, x, "-tpng", *names], work)
+    return f
+
+
+def machine(build_dir, cpu):
+    """One line: the processors, the build's type and flags, and its commit."""
+    info = {}
+    try:
+        for line in pathlib.Path("/proc/cpuinfo").read_text().splitlines():
+            key, _, value = line.partition(":")
+            info.setdefault(key.strip(), value.strip())
+    except OSError:
+        pass
+    model = info.get("model name", "an unknown processor")
+    family = f" (family {info['cpu family']} model {info['model']})" if "cpu family" in info and "model" in info else ""
+    cache = {}
+    try:
+        for line in (build_dir / "CMakeCache.txt").read_text().splitlines():
+            key, _, value = line.partition("=")
+            cache[key.split(":")[0]] = value
+    except OSError:
+        pass
+    kind = cache.get("CMAKE_BUILD_TYPE", "")
+    flags = " ".join(v for v in (cache.get("CMAKE_CXX_FLAGS", ""),
+                                 cache.get(f"CMAKE_CXX_FLAGS_{kind.upper()}", "")) if v)
+    commit = subprocess.run(["git", "describe", "--always", "--dirty"], cwd=ROOT, text=True,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip()
+    try:
+        where = build_dir.relative_to(ROOT)
+    except ValueError:
+        where = build_dir
+    preset = f" (the {where.name} preset)" if where.parent == pathlib.Path("build") else ""
+    return (f"{os.cpu_count()} CPUs (`nproc`), {model}{family}; "
+            f"`{where}`{preset}, a {kind or 'default'} build (`{flags}`) of {commit or 'an unknown commit'}; "
+            f"one CPU (number {cpu})")
+
+
+def table(figures, widths, npages, size, runs, rsvg, help_s, info):
+    """The markdown table: a row for each figure, a column for each width."""
+    def ms(s):
+        if s >= 1:
+            return f"{s:.2f} s"
+        return f"{s * 1000:.0f} ms" if s >= 0.1 else f"{s * 1000:.1f} ms"
+
+    def row(label, cell):
+        return f"| {label} | " + " | ".join(cell(figures[w]) for w in widths) + " |"
+
+    lines = [f"{info}; medians of {runs} runs.", "",
+             f"| {npages} pages ({size:,} bytes) | " + " | ".join(f"{w} by {w * 3 // 4}" for w in widths) + " |",
+             "|---" * (len(widths) + 1) + "|"]
+    for kind in KINDS:
+        lines.append(row(f"{kind.upper()}: one run over all the pages",
+                         lambda f, k=kind: f"{ms(f[k])}, {npages / f[k]:.0f} pages/s"))
+    lines.append(row("Mean size of a picture: PNG, SVG, PDF",
+                     lambda f: ", ".join(f"{f[k + ' size'] / 1024:.0f}" for k in KINDS) + " KiB"))
+    lines.append(row("One process a page: `plrender` to PNG", lambda f: f"{ms(f['each'])} a page"))
+    if rsvg:
+        lines.append(row("One process a page: `rsvg-convert` of its SVG to PNG",
+                         lambda f: f"{ms(f['rsvg'])} a page, {f['rsvg'] / f['each']:.2f}x"))
+    lines.append(row(f"A page without text (a red box), one process; `plrender -h` takes {ms(help_s)}",
+                     lambda f: f"{ms(f['box'])}, {f['box'] / help_s:.2f}x `-h`"))
+    lines.append(row("A page of one line of text, one process", lambda f: ms(f["line"])))
+    lines.append(row("Peak resident memory: the largest page, all the pages",
+                     lambda f: f"{f['rss one'] / 1024:.1f}, {f['rss all'] / 1024:.1f} MiB"))
+    return "\n".join(lines)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", type=pathlib.Path, help="build directory to time (default: build the release preset)")
@@ -62,12 +171,18 @@ def main():
     ap.add_argument("--work", type=pathlib.Path, help="directory for the links and the pictures")
     ap.add_argument("--cpu", type=int, default=os.cpu_count() - 1)
     ap.add_argument("--width", type=int, default=640)
+    ap.add_argument("--table", action="store_true", help="print the markdown table of docs/performance.md")
+    ap.add_argument("--widths", default="640,1280,4096", help="the table's widths, comma-separated")
     ap.add_argument("--corpus", type=pathlib.Path, default=ROOT.parent / "shared" / "corpus")
     a = ap.parse_args()
 
-    exe = ((a.build.resolve() if a.build else None) or build("release")) / "plrender" / "plrender"
-    if not exe.exists():
-        sys.exit(f"no {exe}")
+    build_dir = (a.build.resolve() if a.build else None) or build("release")
+    exe = build_dir / "plrender" / "plrender"
+    plasm = build_dir / "plasm" / "plasm"
+    for e in (exe, plasm):
+        if not e.exists():
+            sys.exit(f"no {e}")
+    widths = [int(w) for w in a.widths.split(",")] if a.table else [a.width]
     pages = sorted(p for p in a.corpus.glob("*") if p.is_file()) if a.corpus.is_dir() else []
     if not pages:
         sys.exit(f"no pages in {a.corpus}")
@@ -80,44 +195,38 @@ def main():
         if not link.exists():
             link.symlink_to(p.resolve())
         names.append(p.name)
+    for name, src in (("box.nap", BOX_SRC), ("line.nap", LINE_SRC)):
+        page = subprocess.run([plasm, "-s", "-"], input=src.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, check=True).stdout
+        (work / name).write_bytes(page)
 
     os.sched_setaffinity(0, {a.cpu})  # the programs inherit it
     size = sum(p.stat().st_size for p in pages)
-    print(f"{len(pages)} pages ({size} bytes) at {a.width}x{a.width * 3 // 4}, medians of {a.runs} runs on CPU {a.cpu}")
-    cmd = [exe, f"-x{a.width}", *names]
-    for kind in ("png", "svg", "pdf"):
-        run = [exe, f"-x{a.width}", f"-t{kind}", *names]
-        render(run, work)  # warm the caches once, and leave the pictures for the next step
-        t = statistics.median(render(run, work) for _ in range(a.runs))
-        out = sum((work / (pathlib.Path(n).name.split(".")[0] + "." + kind)).stat().st_size for n in names)
-        print(f"plrender -t{kind}: {len(pages)} pages in one run: {t * 1000:.1f} ms, "
-              f"{len(pages) / t:.0f} pages/s, {out / len(pages) / 1024:.0f} KiB a picture")
-
-    # A shell loop of one process per page, each way: the SVG plrender wrote above to a PNG
-    # by rsvg-convert, and the page itself to a PNG by plrender.
+    largest = max(pages, key=lambda p: p.stat().st_size).name
     rsvg = shutil.which("rsvg-convert")
-    stems = [pathlib.Path(n).name.split(".")[0] for n in names]
-    if rsvg:
-        def loop(commands):
-            start = time.perf_counter()
-            for c in commands:
-                p = subprocess.run(c, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                if p.returncode != 0:
-                    sys.exit(f"{' '.join(map(str, c))} failed with status {p.returncode}")
-            return time.perf_counter() - start
-        ours = [[exe, f"-x{a.width}", "-o", f"{s}.one.png", n] for s, n in zip(stems, names)]
-        theirs = [[rsvg, "-o", f"{s}.rsvg.png", f"{s}.svg"] for s in stems]
-        loop(ours), loop(theirs)
-        t_ours = statistics.median(loop(ours) for _ in range(a.runs))
-        t_theirs = statistics.median(loop(theirs) for _ in range(a.runs))
-        print(f"one process a page: plrender page to PNG {t_ours * 1000 / len(pages):.2f} ms a page, "
-              f"rsvg-convert plrender's SVG to PNG {t_theirs * 1000 / len(pages):.2f} ms a page, "
-              f"ratio {t_theirs / t_ours:.2f}")
+    help_s = median([[exe, "-h"]] * STARTS, work, a.runs) / STARTS
+    figures = {w: measure(exe, work, names, largest, w, a.runs, rsvg) for w in widths}
+
+    if a.table:
+        print(table(figures, widths, len(pages), size, a.runs, rsvg, help_s, machine(build_dir, a.cpu)))
     else:
-        print("rsvg-convert not found: no comparison with it")
-    one = max(pages, key=lambda p: p.stat().st_size).name
-    print(f"peak RSS: {peak_rss([exe, f'-x{a.width}', one], work)} KiB for one page ({one}), "
-          f"{peak_rss(cmd, work)} KiB for all {len(pages)}")
+        f = figures[a.width]
+        n = len(pages)
+        print(f"{n} pages ({size} bytes) at {a.width}x{a.width * 3 // 4}, medians of {a.runs} runs on CPU {a.cpu}")
+        for kind in KINDS:
+            print(f"plrender -t{kind}: {n} pages in one run: {f[kind] * 1000:.1f} ms, "
+                  f"{n / f[kind]:.0f} pages/s, {f[kind + ' size'] / 1024:.0f} KiB a picture")
+        if rsvg:
+            print(f"one process a page: plrender page to PNG {f['each'] * 1000:.2f} ms a page, "
+                  f"rsvg-convert plrender's SVG to PNG {f['rsvg'] * 1000:.2f} ms a page, "
+                  f"ratio {f['rsvg'] / f['each']:.2f}")
+        else:
+            print(f"one process a page: plrender page to PNG {f['each'] * 1000:.2f} ms a page; "
+                  "rsvg-convert not found: no comparison with it")
+        print(f"a page without text: {f['box'] * 1000:.2f} ms a process; plrender -h "
+              f"{help_s * 1000:.2f} ms; ratio {f['box'] / help_s:.2f}; a page of one line of text "
+              f"{f['line'] * 1000:.2f} ms a process")
+        print(f"peak RSS: {f['rss one']} KiB for one page ({largest}), {f['rss all']} KiB for all {n}")
     if not a.work:
         shutil.rmtree(work)
 

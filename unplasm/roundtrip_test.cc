@@ -204,7 +204,10 @@ TEST(RoundTrip, Examples) {
     // Both environments: the 8-bit stream starts with G0 in GR, the reader with G1 there.
     for (const char* env : {"-7", "-8"}) {
       SCOPED_TRACE(p.filename().string() + " " + env);
-      expect_round_trip(assemble({env, "-s", p.string()}, ""));
+      std::vector<std::string> args = {env, "-s", p.string()};
+      // A page whose name ends in -utf8 is UTF-8, as the build assembles it.
+      if (p.stem().string().ends_with("-utf8")) args.insert(args.begin(), "-u");
+      expect_round_trip(assemble(args, ""));
     }
   }
 }
