@@ -176,7 +176,13 @@ TEST(Property, Examples) {
       SCOPED_TRACE(page.filename().string() + (eight ? " -8" : " -7"));
       plasm::Plasm p;
       p.env8bit = eight;
+      // A page whose name ends in -utf8 is UTF-8, as the build assembles it.
+      if (page.stem().string().ends_with("-utf8")) {
+        p.efp = stderr;
+        ASSERT_TRUE(p.utf8 = cli::open_from_utf8(p, stderr));
+      }
       const std::string bytes = plasm::assemble(p, slurp(page));
+      cli::close_from_utf8(p);
       for (bool binmode : {false, true}) {
         roundtrip::Options o;
         o.binmode = binmode;
