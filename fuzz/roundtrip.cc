@@ -202,19 +202,21 @@ struct Recorder {
     (list.*listed)(r, a...);
     took(r);
   }
-  void c0(naplps::Reader& r, int b) {
-    one<&unplasm::Lister::c0>(r, b);
-    l.items.back().c0 = b;
+  void c0(naplps::Reader& r, const naplps::Control& k) {
+    one<&unplasm::Lister::c0>(r, k);
+    l.items.back().c0 = k.code;
   }
-  void c1(naplps::Reader& r, int k) { one<&unplasm::Lister::c1>(r, k); }
+  void c1(naplps::Reader& r, const naplps::Control& k) { one<&unplasm::Lister::c1>(r, k); }
   void shift(naplps::Reader& r, const naplps::ShiftRule& s) { one<&unplasm::Lister::shift>(r, s); }
   void designate(naplps::Reader& r, Bytes seq) { one<&unplasm::Lister::designate>(r, seq); }
   void escape(naplps::Reader& r, Bytes seq) { one<&unplasm::Lister::escape>(r, seq); }
   void stray(naplps::Reader& r, Bytes data) { one<&unplasm::Lister::stray>(r, data); }
-  void pdi(naplps::Reader& r, int op, Bytes data) {
+  void pdi(naplps::Reader& r, const naplps::PdiItem& pi) {
+    const int op = pi.op;
+    const Bytes data = pi.data;
     Item& it = start();
     it.op = op;
-    const std::size_t n = list.instruction(op, data);
+    const std::size_t n = list.instruction(pi);
     took(r);
     if (n == data.size()) return;
     // What the decoder left is stray data, an item of its own.

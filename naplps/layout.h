@@ -145,9 +145,10 @@ struct PdiItem {
   std::size_t taken() const { return data.size() - tail.size(); }
   /// The number of values among the operands.
   std::size_t size() const {
-    std::size_t n = 0;
-    for (std::size_t at = 0; at < operands.size(); ++n) at = value_at(n).second;
-    return n;
+    const std::size_t n = operands.size();
+    if (!form.head) return form.rep_len == 0 ? 0 : (n + form.rep_len - 1) / form.rep_len;
+    if (!form.again) return after_head(n);
+    return n / cycle() * (form.reps + 1) + after_head(n % cycle());
   }
   /// Value i: its kind and its bytes, those there were.
   Value operator[](std::size_t i) const {
@@ -162,6 +163,12 @@ struct PdiItem {
   }
 
  private:
+  // The values in n bytes from a head on, the last perhaps short.
+  std::size_t after_head(std::size_t n) const {
+    if (n == 0) return 0;
+    if (n <= form.head_len || form.rep_len == 0) return 1;
+    return 1 + (n - form.head_len + form.rep_len - 1) / form.rep_len;
+  }
   std::size_t cycle() const { return form.head_len + form.reps * form.rep_len; }
   bool is_head(std::size_t i) const {
     if (!form.head) return false;

@@ -28,32 +28,21 @@ struct Q {
 Q operator+(Q a, Q b) { return {a.x + b.x, a.y + b.y}; }
 bool operator==(Q a, Q b) { return a.x == b.x && a.y == b.y; }
 
-// The data of one PDI and the operand lengths in force.
-struct In {
-  std::span<const std::uint8_t> d;
-  int mvl, svl, dim;
-};
-
-// Operands of one kind from some byte on: each len bytes, the last perhaps short.
-struct Operands {
-  std::span<const std::uint8_t> d;
-  std::size_t len;
-  int dim;
-  std::size_t size() const { return (d.size() + len - 1) / len; }
-  std::span<const std::uint8_t> raw(std::size_t i) const {
-    const std::size_t o = i * len;
-    return d.subspan(o, std::min(len, d.size() - o));
-  }
+// One PDI as the drawing reads it (naplps/layout.h), with the operand lengths and the
+// dimension its values are read in.
+struct Pdi {
+  const nc::PdiItem& it;
+  int mvl, dim;
+  bool has_param(std::size_t i) const { return i < it.params.size(); }
+  // Parameter byte i, 0 when it did not come.
+  int param(std::size_t i) const { return has_param(i) ? it.params[i] : 0; }
+  std::size_t size() const { return it.size(); }
+  std::span<const std::uint8_t> raw(std::size_t i) const { return it[i].bytes; }
   Q point(std::size_t i) const {
     const nc::Pair p = nc::unpack_point(raw(i), dim);
     return {p.x, p.y};
   }
 };
-Operands points(const In& in, std::size_t skip = 0) {
-  return {in.d.subspan(std::min(skip, in.d.size())), static_cast<std::size_t>(in.mvl) + 1, in.dim};
-}
-Operands triples(const In& in) { return {in.d, static_cast<std::size_t>(in.mvl) + 1, 0}; }
-Operands addresses(const In& in) { return {in.d, static_cast<std::size_t>(in.svl) + 1, 0}; }
 
 P pos(const Render& r, Q q) { return at(r, q.x, q.y); }
 Q here(const Render& r) { return {r.g.px, r.g.py}; }
@@ -63,8 +52,8 @@ void moveto(Render& r, Q q) {
 }
 
 // The smallest step of a coordinate at the present operand length.
-std::int64_t min_step(const In& in) {
-  const int bits = (in.dim != 0 ? 2 : 3) * (in.mvl + 1);
+std::int64_t min_step(const Pdi& o) {
+  const int bits = (o.dim != 0 ? 2 : 3) * (o.mvl + 1);
   return std::int64_t{1} << std::max(0, 14 - bits);
 }
 
@@ -180,11 +169,11 @@ void cut(Render& r) {
 
 // PDI handlers, one per opcode.
 
-using Handler = void (*)(Render&, const In&);
+using Handler = void (*)(Render&, const Pdi&);
 
-void reset(Render& r, const In& in) {
-  const auto f1 = nc::reset_fields1(in.d.size() > 0 ? in.d[0] : 0);  // clear, colour, domain
-  const auto f2 = nc::reset_fields2(in.d.size() > 1 ? in.d[1] : 0);  // bits 5..0
+void reset(Render& r, const Pdi& o) {
+  const auto f1 = nc::reset_fields1(o.param(0));  // clear, colour, domain
+  const auto f2 = nc::reset_fields2(o.param(1));  // bits 5..0
   Graphics& g = r.g;
   if (f1[2] != 0) g.pw = g.ph = 0;  // the operand lengths the decoder has reset
   switch (f1[1]) {
@@ -235,44 +224,41 @@ void reset(Render& r, const In& in) {
   if (f2[0] != 0) r.drcs.fill(-1);
 }
 
-void domain(Render& r, const In& in) {
+void domain(Render& r, const Pdi& o) {
   // The decoder has taken the lengths and the dimension; the pel is read with them.
-  const Operands o = points(in, 1);
-  if (in.d.empty() || o.size() == 0) return;
+  if (o.size() == 0) return;
   const Q p = o.point(0);
   r.g.pw = static_cast<std::int32_t>(p.x);
   r.g.ph = static_cast<std::int32_t>(p.y);
 }
 
-void text(Render& r, const In& in) {
+void text(Render& r, const Pdi& o) {
   Text& t = r.t;
-  if (in.d.size() > 0) {
-    const auto f = nc::text_fields(in.d[0]);
+  if (o.has_param(0)) {
+    const auto f = nc::text_fields(o.param(0));
     t.spacing = f[0];
     t.path = f[1];
     t.rotation = f[2];
   }
-  if (in.d.size() > 1) {
-    const auto f = nc::text_fields(in.d[1]);
+  if (o.has_param(1)) {
+    const auto f = nc::text_fields(o.param(1));
     t.cursor = f[0];
     t.coupling = f[1];
     t.rows = f[2];
   }
-  const Operands o = points(in, 2);
-  if (in.d.size() > 2 && o.size() > 0) {
+  if (o.size() > 0) {
     const Q s = o.point(0);
     t.cw = static_cast<std::int32_t>(s.x);
     t.ch = static_cast<std::int32_t>(s.y);
   }
 }
 
-void texture(Render& r, const In& in) {
-  if (in.d.empty()) return;
-  const auto f = nc::texture_fields(in.d[0]);
+void texture(Render& r, const Pdi& o) {
+  if (!o.has_param(0)) return;
+  const auto f = nc::texture_fields(o.param(0));
   r.g.pattern = f[0];
   r.g.highlight = f[1] != 0;
   r.g.linetex = f[2];
-  const Operands o = points(in, 1);
   if (o.size() > 0) {
     const Q s = o.point(0);
     r.g.mw = static_cast<std::int32_t>(s.x);
@@ -286,8 +272,7 @@ Q step(Q from, Q operand) {
 }
 
 template <bool rel>
-void pset(Render& r, const In& in) {
-  const Operands o = points(in);
+void pset(Render& r, const Pdi& o) {
   Q p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) p = step<rel>(p, o.point(i));
   moveto(r, p);
@@ -295,8 +280,7 @@ void pset(Render& r, const In& in) {
 }
 
 template <bool rel>
-void pointpdi(Render& r, const In& in) {
-  const Operands o = points(in);
+void pointpdi(Render& r, const Pdi& o) {
   Q p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) {
     p = step<rel>(p, o.point(i));
@@ -307,8 +291,7 @@ void pointpdi(Render& r, const In& in) {
 }
 
 template <bool rel>
-void line(Render& r, const In& in) {
-  const Operands o = points(in);
+void line(Render& r, const Pdi& o) {
   Q p = here(r);
   std::vector<P> pts{pos(r, p)};
   for (std::size_t i = 0; i < o.size(); ++i) {
@@ -321,9 +304,8 @@ void line(Render& r, const In& in) {
 }
 
 template <bool rel>
-void sline(Render& r, const In& in) {
+void sline(Render& r, const Pdi& o) {
   // Pairs of a set point, always absolute, and an end; a lone last point only sets.
-  const Operands o = points(in);
   Q p = here(r);
   for (std::size_t i = 0; i < o.size(); i += 2) {
     p = o.point(i);
@@ -338,9 +320,8 @@ void sline(Render& r, const In& in) {
 }
 
 template <bool filled>
-void arcpdi(Render& r, const In& in) {
+void arcpdi(Render& r, const Pdi& o) {
   // Each point a displacement from the one before it.
-  const Operands o = points(in);
   std::vector<Q> qs{here(r)};
   for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   if (qs.size() == 2) arc(r, qs[0], qs[1], std::nullopt, filled);
@@ -351,9 +332,8 @@ void arcpdi(Render& r, const In& in) {
 }
 
 template <bool filled>
-void sarc(Render& r, const In& in) {
+void sarc(Render& r, const Pdi& o) {
   // Triples of an absolute start, a middle and an end; a final pair is a circle.
-  const Operands o = points(in);
   Q p = here(r);
   for (std::size_t i = 0; i < o.size(); i += 3) {
     p = o.point(i);
@@ -372,9 +352,8 @@ void sarc(Render& r, const In& in) {
 }
 
 template <bool filled>
-void rect(Render& r, const In& in) {
+void rect(Render& r, const Pdi& o) {
   // Side by side, as in a bar chart: each starts where the one before ended in x.
-  const Operands o = points(in);
   Q p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) {
     const Q s = o.point(i);
@@ -386,8 +365,7 @@ void rect(Render& r, const In& in) {
 }
 
 template <bool filled>
-void srect(Render& r, const In& in) {
-  const Operands o = points(in);
+void srect(Render& r, const Pdi& o) {
   Q p = here(r);
   for (std::size_t i = 0; i < o.size(); i += 2) {
     p = o.point(i);
@@ -401,8 +379,7 @@ void srect(Render& r, const In& in) {
 }
 
 template <bool filled>
-void poly(Render& r, const In& in) {
-  const Operands o = points(in);
+void poly(Render& r, const Pdi& o) {
   if (o.size() == 0) return;
   std::vector<Q> qs{here(r)};
   for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
@@ -411,8 +388,7 @@ void poly(Render& r, const In& in) {
 }
 
 template <bool filled>
-void spoly(Render& r, const In& in) {
-  const Operands o = points(in);
+void spoly(Render& r, const Pdi& o) {
   if (o.size() == 0) return;
   std::vector<Q> qs{o.point(0)};
   for (std::size_t i = 1; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
@@ -421,8 +397,7 @@ void spoly(Render& r, const In& in) {
   point_moved(r);
 }
 
-void field(Render& r, const In& in) {
-  const Operands o = points(in);
+void field(Render& r, const Pdi& o) {
   Graphics& g = r.g;
   Q origin{0, 0}, size{unit, unit};
   if (o.size() == 1) {
@@ -455,12 +430,13 @@ struct Bits {
   void next_byte() { pos = (pos + 5) / 6 * 6; }
 };
 
-void incrpoint(Render& r, const In& in) {
-  if (in.d.empty()) return;
-  const std::size_t p = in.d[0] & 0x3F;
+void incrpoint(Render& r, const Pdi& o) {
+  const std::span<const std::uint8_t> d = o.it.operands;  // a count of bits, then the bits
+  if (d.empty()) return;
+  const std::size_t p = d[0] & 0x3F;
   if (p < 1 || p > 48) return;
   Graphics& g = r.g;
-  const std::int64_t sw = g.pw != 0 ? g.pw : min_step(in), sh = g.ph != 0 ? g.ph : min_step(in);
+  const std::int64_t sw = g.pw != 0 ? g.pw : min_step(o), sh = g.ph != 0 ? g.ph : min_step(o);
   const std::int64_t x0 = std::min(g.fx, g.fx + g.fw), x1 = std::max(g.fx, g.fx + g.fw);
   const std::int64_t y0 = std::min(g.fy, g.fy + g.fh), y1 = std::max(g.fy, g.fy + g.fh);
   auto in_x = [&](std::int64_t x) { return std::min(x, x + sw) >= x0 && std::max(x, x + sw) <= x1; };
@@ -469,7 +445,7 @@ void incrpoint(Render& r, const In& in) {
   if (!in_x(q.x) || !in_y(q.y)) return;
   const P pl = pel(r, static_cast<std::int32_t>(std::clamp<std::int64_t>(sw, -unit, unit)),
                    static_cast<std::int32_t>(std::clamp<std::int64_t>(sh, -unit, unit)));
-  Bits bits{in.d.subspan(1)};
+  Bits bits{d.subspan(1)};
   while (bits.has(p) && r.stop == running) {
     const std::uint64_t v = bits.get(p);
     if (g.mode == 0) {
@@ -504,13 +480,11 @@ void incrpoint(Render& r, const In& in) {
 
 // The moves of INCRLINE and INCRPOLY: fn(move, draw) after each move, toggle() at a toggle.
 template <class Move, class Toggle>
-void scribble(const In& in, Q& q, Move fn, Toggle toggle) {
-  const Operands o = points(in);
+void scribble(const Pdi& o, Q& q, Move fn, Toggle toggle) {
+  // A step, then the moves.
   if (o.size() == 0) return;
   Q s = o.point(0);
-  const std::size_t n = static_cast<std::size_t>(in.mvl) + 1;
-  if (in.d.size() <= n) return;
-  const std::span<const std::uint8_t> codes = in.d.subspan(n);
+  const std::span<const std::uint8_t> codes = o.it.from(1);
   const std::size_t count = 3 * codes.size();
   auto code = [&](std::size_t i) { return (codes[i / 3] >> (4 - 2 * (i % 3))) & 3; };
   for (std::size_t i = 0; i < count; ++i) {
@@ -530,7 +504,7 @@ void scribble(const In& in, Q& q, Move fn, Toggle toggle) {
   }
 }
 
-void incrline(Render& r, const In& in) {
+void incrline(Render& r, const Pdi& o) {
   Q q = here(r);
   bool draw = true;
   std::vector<P> run{pos(r, q)};
@@ -539,7 +513,7 @@ void incrline(Render& r, const In& in) {
     run.assign(1, pos(r, q));
   };
   scribble(
-      in, q,
+      o, q,
       [&](Q at) {
         if (draw) {
           run.push_back(pos(r, at));
@@ -556,34 +530,32 @@ void incrline(Render& r, const In& in) {
   point_moved(r);
 }
 
-void incrpoly(Render& r, const In& in) {
+void incrpoly(Render& r, const Pdi& o) {
   const Q start = here(r);
   Q q = start;
   std::vector<Q> qs{start};
-  scribble(in, q, [&](Q at) { qs.push_back(at); }, [] {});
+  scribble(o, q, [&](Q at) { qs.push_back(at); }, [] {});
   polygon(r, qs, true);
   moveto(r, start);
   point_moved(r);
 }
 
-void setcolor(Render& r, const In& in) {
-  const Operands o = triples(in);
+void setcolor(Render& r, const Pdi& o) {
   Graphics& g = r.g;
   if (g.mode == 0) {
     // Without an operand the colour is transparent, shown as nominal black.
-    g.ink = o.size() == 0 ? black : Ink{Ink::ink_direct, rgb(o.raw(o.size() - 1), in.mvl)};
+    g.ink = o.size() == 0 ? black : Ink{Ink::ink_direct, rgb(o.raw(o.size() - 1), o.mvl)};
     return;
   }
   int e = g.ink.entry;
   if (o.size() == 0) return setentry(r, e, {});
   for (std::size_t i = 0; i < o.size() && e >= 0; ++i) {
-    setentry(r, e, rgb(o.raw(i), in.mvl));
+    setentry(r, e, rgb(o.raw(i), o.mvl));
     e = reflected_next(e);
   }
 }
 
-void selectcolor(Render& r, const In& in) {
-  const Operands o = addresses(in);
+void selectcolor(Render& r, const Pdi& o) {
   Graphics& g = r.g;
   if (o.size() == 0) {
     g.ink = Ink{Ink::ink_direct, resolve(r, g.ink)};
@@ -602,12 +574,12 @@ void selectcolor(Render& r, const In& in) {
 }
 
 // A pause ends a screen of a slide show; without its marker it is discarded.
-void wait(Render& r, const In& in) {
-  if (!in.d.empty() && in.d[0] == nc::wait_marker) cut(r);
+void wait(Render& r, const Pdi& o) {
+  if (o.it.marked) cut(r);
 }
 
 // A still picture shows the colour map without blinking.
-void nothing(Render&, const In&) {}
+void nothing(Render&, const Pdi&) {}
 
 // ORDER PDI: the index is the opcode - 0x20.
 constexpr std::array<Handler, 32> pditbl{{
@@ -629,10 +601,10 @@ void halt(nc::Reader& rd) {
   rd.ended = true;
 }
 
-void define(Render& r, nc::Reader& rd, int kind);
+void define(Render& r, nc::Reader& rd, int kind, const nc::Control& k);
 
 // NSR and its two parameters, rows from the top and columns.
-void nsr(Render& r, nc::Reader& rd) {
+void nsr(Render& r, const nc::Control& k) {
   Graphics& g = r.g;
   g.pw = g.ph = 0;
   texture_reset(r);
@@ -642,32 +614,18 @@ void nsr(Render& r, nc::Reader& rd) {
   text_reset(r);
   r.t.cx = cx;
   r.t.cy = cy;
-  std::array<int, 2> v{};
-  int n = 0;
-  for (; n < 2; ++n) {
-    const int b = nc::peek(rd);
-    if (b < 0x40 || b > 0x7E) break;
-    nc::take(rd);
-    v[static_cast<std::size_t>(n)] = b - nc::nsr_offset;
-  }
-  if (n == 2) {
+  if (k.count == 2) {
     const std::int64_t w = r.t.cw, h = r.t.ch;
-    r.t.cx = std::clamp<std::int64_t>(v[1] * w, 0, unit - std::abs(w));
-    r.t.cy = std::clamp<std::int64_t>(unit * 3 / 4 - (v[0] + 1) * h, 0, unit * 3 / 4 - std::abs(h));
+    r.t.cx = std::clamp<std::int64_t>(k.value(1) * w, 0, unit - std::abs(w));
+    r.t.cy = std::clamp<std::int64_t>(unit * 3 / 4 - (k.value(0) + 1) * h, 0, unit * 3 / 4 - std::abs(h));
   }
 }
 
 // APS: row and column from the lower left; a control in place of a parameter discards it.
-void aps(Render& r, nc::Reader& rd) {
-  std::array<int, 2> v{};
-  for (int& x : v) {
-    const int b = nc::peek(rd);
-    if (b < 0 || (b & 0x7F) < 0x20) return;
-    nc::take(rd);
-    x = (b & 0x7F) - nc::aps_offset;
-  }
-  r.t.cx = v[1] * std::int64_t{r.t.cw};
-  r.t.cy = v[0] * std::int64_t{r.t.ch};
+void aps(Render& r, const nc::Control& k) {
+  if (k.count < 2) return;
+  r.t.cx = k.value(1) * std::int64_t{r.t.cw};
+  r.t.cy = k.value(0) * std::int64_t{r.t.ch};
 }
 
 struct Consumer {
@@ -681,8 +639,9 @@ struct Consumer {
     return false;
   }
 
-  void c0(nc::Reader& rd, int b) {
+  void c0(nc::Reader& rd, const nc::Control& k) {
     if (!live(rd)) return;
+    const int b = k.code;
     const bool cursor = b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0B || b == 0x0D || b == 0x1E;
     text_break(r, !cursor);
     switch (b) {
@@ -692,35 +651,33 @@ struct Consumer {
         home(r);
         break;
       case 0x18: nc::end_macros(rd); break;  // CAN
-      case nc::aps_code: aps(r, rd); break;
-      case nc::nsr_code: nsr(r, rd); break;
+      case nc::aps_code: aps(r, k); break;
+      case nc::nsr_code: nsr(r, k); break;
       default:
         if (cursor) cursor_control(r, b);
         break;
     }
   }
-  void c1(nc::Reader& rd, int i) {
+  void c1(nc::Reader& rd, const nc::Control& k) {
     if (!live(rd)) return;
+    const int i = k.code;
     if (i == nc::c1_repeat) {
       // The count, for the character before; without one nothing is repeated.
-      if (const int b = nc::peek(rd); b >= nc::repeat_offset && b <= 0x7E) {
-        nc::take(rd);
-        repeat(r, b - nc::repeat_offset, false);
-      }
+      if (k.count == 1) repeat(r, k.value(0), false);
       return;
     }
     if (i == nc::c1_repeat + 1) return repeat(r, 0, true);  // REPTEOL
     text_break(r);
-    if (i <= def_texture) return define(r, rd, i);
+    if (i <= def_texture) return define(r, rd, i, k);
     attribute(r, i);
   }
   void shift(nc::Reader&, const nc::ShiftRule&) {}
   void designate(nc::Reader&, std::span<const std::uint8_t>) {}
   void escape(nc::Reader&, std::span<const std::uint8_t>) { text_break(r); }
-  void pdi(nc::Reader& rd, int op, std::span<const std::uint8_t> data) {
+  void pdi(nc::Reader& rd, const nc::PdiItem& it) {
     if (!live(rd)) return;
     text_break(r);
-    pditbl[static_cast<std::size_t>(op - 0x20)](r, In{data, rd.cx.mvl, rd.cx.svl, rd.dim});
+    pditbl[static_cast<std::size_t>(it.op - 0x20)](r, Pdi{it, rd.cx.mvl, rd.dim});
     if (r.stop != running) halt(rd);
   }
   void stray(nc::Reader&, std::span<const std::uint8_t>) { text_break(r); }
@@ -753,7 +710,7 @@ void run_body(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> b
   nc::Reader sub;
   sub.cx = rd.cx;
   sub.dim = rd.dim;
-  sub.render = true;
+  sub.reading = nc::Reading::drawing;
   sub.taken = rd.taken;
   nc::setinput(sub, body);
   const int outer = r.pdefining;
@@ -814,18 +771,22 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
 
 // DEFMACRO .. DEFTEXTURE: an identifier, then the bytes up to END or the next definition,
 // which starts one of its own.
-void define(Render& r, nc::Reader& rd, int kind) {
+void define(Render& r, nc::Reader& rd, int kind, const nc::Control& k) {
   int prev = -1;  // the DRCS code just defined, when DEFDRCS ends a DEFDRCS
-  for (;;) {
+  for (bool first = true;; first = false) {
     int id = 0;
     if (kind == def_drcs && prev >= 0) {
       // It carries no identifier: the next code.
       id = prev == 0x7F ? 0x20 : prev + 1;
     } else {
       // A bad identifier is dropped with the definition's code.
-      const int b = nc::peek(rd);
+      int b = -1;
+      if (first) {
+        if (k.count == 1) b = k.param[0];
+      } else if ((b = nc::peek(rd)) >= 0) {
+        nc::take(rd);
+      }
       if (b < 0) return;
-      nc::take(rd);
       id = b & 0x7F;
       if (id < 0x20 || (kind == def_texture && (id < 0x41 || id > 0x44))) return;
     }
@@ -911,7 +872,7 @@ void finish(Render& r) {
 
 void start(Render& r) {
   r.rd = nc::Reader{};
-  r.rd.render = true;
+  r.rd.reading = nc::Reading::drawing;
   r.rd.sdc_ends = false;
   r.g = Graphics{};
   r.g.map = default_map;
