@@ -237,6 +237,7 @@ struct Recorder {
     took(r);
   }
   void macro(naplps::Reader& r, int code) { list.macro(r, code); }
+  void define(naplps::Reader& r, const naplps::Definition& d) { list.define(r, d); }
 };
 
 // Fills l; returns what went wrong, or nothing.

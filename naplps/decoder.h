@@ -85,11 +85,12 @@ struct Policy {
   bool skips_in_data;  // C0 0x00..0x06 and 0x10..0x17 inside PDI data are passed over
   bool macros;         // bytes of the macro set are calls (Consumer::macro), inside PDI data too
   bool spaced_final;   // a space before the final of a macro or DRCS designation is taken
+  bool definitions;    // a definition is one item, its body read to END (Consumer::define)
 };
 /// By Reading: the listing shows what the drawing obeys.
 constexpr std::array<Policy, 2> policies{{
-    {false, false, false, false},  // listing
-    {true, true, true, true},      // drawing
+    {false, false, false, false, false},  // listing: a body is ordinary content
+    {true, true, true, true, true},       // drawing
 }};
 
 /// The reader's state: what a reader of the stream knows besides the code-extension state
@@ -112,6 +113,8 @@ struct Reader {
   int single = -1;  // G set that a single shift invokes into GL for the next byte; -1 none
   std::vector<std::uint8_t> data;  // operand bytes of the PDI being read
   std::vector<std::uint8_t> seq;   // bytes of the escape sequence being read
+  std::vector<std::uint8_t> body;  // bytes of the definition being read
+  std::uint64_t body_limit = ~std::uint64_t{0};  // a body is read while taken is within this
   std::uint64_t taken = 0;         // bytes taken from all sources, macros included
 };
 
@@ -129,6 +132,15 @@ struct Control {
   std::span<const std::uint8_t> params() const { return {param.data(), count}; }
   /// The value of parameter i < count.
   int value(std::size_t i) const { return (param[i] & mask) - offset; }
+};
+
+/// A definition as the drawing reads it: the bytes after its identifier up to END, or up to
+/// the next definition, which is one of its own.
+struct Definition {
+  int kind;  // C1 index 0..4, DEFMACRO to DEFTEXTURE
+  int id;    // its identifier, 0x20..0x7F
+  std::span<const std::uint8_t> body;
+  bool cut_off;  // taken passed Reader::body_limit before the body ended
 };
 
 /// The state of the start of an input; the input's bytes and the counter are kept.
@@ -302,13 +314,75 @@ inline Control control(Reader& r, bool c1, int code, bool escaped) {
   return k;
 }
 
+// The definition that a C1 index 0..4 starts, and those that end the body of one before
+// them, each an item. A DEFDRCS that ends a DEFDRCS carries no identifier: it defines the
+// next code.
+template <class C>
+void definitions(Reader& r, C& c, const Control& k) {
+  int kind = k.code;
+  int prev = -1;  // the DRCS code just defined, when DEFDRCS ends a DEFDRCS
+  for (bool first = true;; first = false) {
+    int id = 0;
+    if (kind == c1_drcs && prev >= 0) {
+      id = prev == 0x7F ? 0x20 : prev + 1;
+    } else {
+      int b = -1;
+      if (first) {
+        if (k.count == 1) b = k.param[0];
+      } else if ((b = peek(r)) >= 0) {
+        take(r);
+      }
+      if (b < 0 || !drawn_identifiers[static_cast<std::size_t>(kind)].has(b)) return;
+      id = b & 0x7F;
+    }
+    r.body.clear();
+    int then = -1;  // the definition that ended this one
+    bool cut_off = false;
+    for (;;) {
+      if (r.taken > r.body_limit) {
+        cut_off = true;
+        break;
+      }
+      const int b = next(r);
+      if (b < 0) break;
+      int f = -1;
+      if (b >= 0x80 && b <= 0x80 + c1_end) {
+        f = b - 0x80;
+      } else if (b == esc_code) {
+        if (const int b2 = peek(r); b2 >= c1_offset && b2 <= c1_offset + c1_end) {
+          take(r);
+          f = b2 - c1_offset;
+        }
+      }
+      if (f == c1_end) break;
+      if (f >= 0) {
+        then = f;
+        break;
+      }
+      r.body.push_back(static_cast<std::uint8_t>(b));
+    }
+    c.define(r, Definition{kind, id, std::span<const std::uint8_t>{r.body}, cut_off});
+    // A consumer that ends the reader ends the definitions too.
+    if (cut_off || then < 0 || r.ended) return;
+    prev = kind == c1_drcs && then == c1_drcs ? id : -1;
+    kind = then;
+  }
+}
+
+// A C1 function and, where the reading takes them whole, the definitions it starts.
+template <class C>
+void c1(Reader& r, C& c, const Control& k) {
+  c.c1(r, k);
+  if (policy(r).definitions && k.code < c1_end && !r.ended) definitions(r, c, k);
+}
+
 // ESC, taken: a C1 function, a shift, a designation or a sequence to pass on whole.
 template <class C>
 void escape(Reader& r, C& c) {
   int f = peek(r);
   if (in(f, 0x40, 0x5F)) {
     take(r);
-    return c.c1(r, control(r, true, f - c1_offset, true));
+    return c1(r, c, control(r, true, f - c1_offset, true));
   }
   if (const ShiftRule* s = esc_shift(f)) {
     take(r);
@@ -500,7 +574,7 @@ void characters(Reader& r, C& c, int set) {
 /// the item's own changes (an NSR's reset, a DOMAIN's lengths, a shift or designation).
 template <class C>
 concept Consumer = requires(C& c, Reader& r, const Control& k, const ShiftRule& s, const PdiItem& pdi,
-                            std::span<const std::uint8_t> bytes, int n) {
+                            const Definition& def, std::span<const std::uint8_t> bytes, int n) {
   c.c0(r, k);  // a C0 control other than ESC and the shifts, with its parameters
   c.c1(r, k);  // a C1 control 0..31, 8-bit or ESC form, with its parameters
   c.shift(r, s);  // a locking or single shift, applied
@@ -514,6 +588,7 @@ concept Consumer = requires(C& c, Reader& r, const Control& k, const ShiftRule& 
   c.chars(r, n, bytes);
   c.dropped(r);  // a kanji first byte whose second byte never came
   c.macro(r, n);  // a byte of the macro set, where the policy calls macros; may push()
+  c.define(r, def);  // a definition, where the policy reads them whole; after c1() of its code
 };
 
 /// Decodes the stream to its end, handing each item to c: by the reader's policy and the
@@ -527,7 +602,7 @@ void decode(Reader& r, C& c) {
     if (code < 0x20) {
       take(r);
       if (b >= 0x80) {
-        c.c1(r, detail::control(r, true, code, false));
+        detail::c1(r, c, detail::control(r, true, code, false));
       } else if (b == esc_code) {
         detail::escape(r, c);
       } else if (const ShiftRule* s = c0_shift(b)) {

@@ -126,6 +126,9 @@ struct Trace {
   void stray(Reader&, std::span<const std::uint8_t> d) { line("stray" + hex(d)); }
   void chars(Reader&, int set, std::span<const std::uint8_t> b) { line("chars " + std::to_string(set) + hex(b)); }
   void dropped(Reader&) { line("dropped"); }
+  void define(Reader&, const Definition& d) {
+    line("define " + std::to_string(d.kind) + " " + std::to_string(d.id) + hex(d.body) + (d.cut_off ? " cut off" : ""));
+  }
   void macro(Reader& r, int code) {
     line("macro " + std::to_string(code));
     if (!macro_bytes.empty()) push(r, bytes(macro_bytes));
@@ -167,6 +170,13 @@ TEST(Decode, Items) {
        "c0 28 2a\nchars 66 7f\nc0 31 41 42\nchars 66 43\nc1 6 45\nc1 0 7f\n"},
       {"parameters in the renderer's ranges", "\x1c\x2a\xff\x1b\x44\x1f\x84\x3f", true,
        "c0 28 2a ff\nc1 4 esc 1f\nc1 4 3f\n"},
+      {"a definition is an item for the renderer", "\x80\x41\x26\x40\x85\x42", true,
+       "c1 0 41\ndefine 0 65 26 40\nchars 66 42\n"},
+      {"and ordinary content for the listing", "\x80\x41\x26\x40\x85\x42", false,
+       "c1 0 41\nchars 66 26 40\nc1 5\nchars 66 42\n"},
+      {"DEFDRCS after DEFDRCS defines the next code", "\x83\x7f\x41\x1b\x43\x42\x85", true,
+       "c1 3 7f\ndefine 3 127 41\ndefine 3 32 42\n"},
+      {"a texture's identifier out of range drops it", "\x84\x45\x41\x85", true, "c1 4 45\nchars 66 41\nc1 5\n"},
       {"BLINK's later group is left", "\x0e\x3f\x4c\x4a\x54\x5e\x4c", false,
        "shift SO\npdi 63 4c 4a 54 5e 4c mvl 2 dim 0 tail 4c\n"},
       {"unknown sequences whole", "\x1b\x31\x1b\x22\x46\x1b\x0f", false,

@@ -265,6 +265,12 @@ static_assert([] {
   return true;
 }(), "param_layouts: names differ or rows out of order");
 
+/// The identifiers that the drawing keeps a definition under, by C1 index 0..4, bit 7 dropped;
+/// with any other the definition is dropped with its code and its body read as the stream.
+constexpr std::array<Range, 5> drawn_identifiers{{
+    {0x7F, 0x20, 0x7F}, {0x7F, 0x20, 0x7F}, {0x7F, 0x20, 0x7F}, {0x7F, 0x20, 0x7F}, {0x7F, 0x41, 0x44},
+}};
+
 /// The row of a C0 byte or a C1 index, or nullptr for a control without parameters.
 constexpr const ParamLayout* param_layout(bool c1, int code) {
   for (const ParamLayout& p : param_layouts)

@@ -19,8 +19,8 @@ constexpr Ink white{Ink::ink_direct, {255, 255, 255}};
 constexpr Ink black{Ink::ink_direct, {0, 0, 0}};
 constexpr Ink entry(int e) { return Ink{static_cast<std::int8_t>(e & 15), {}}; }
 
-// C1 indexes of the definitions and their terminator.
-constexpr int def_macro = 0, def_pmacro = 1, def_tmacro = 2, def_drcs = 3, def_texture = 4, def_end = 5;
+// C1 indexes of the definitions.
+constexpr int def_macro = 0, def_pmacro = 1, def_tmacro = 2, def_drcs = nc::c1_drcs, def_texture = 4;
 
 struct Q {
   std::int64_t x, y;
@@ -601,7 +601,7 @@ void halt(nc::Reader& rd) {
   rd.ended = true;
 }
 
-void define(Render& r, nc::Reader& rd, int kind, const nc::Control& k);
+void define(Render& r, nc::Reader& rd, const nc::Definition& def);
 
 // NSR and its two parameters, rows from the top and columns.
 void nsr(Render& r, const nc::Control& k) {
@@ -631,16 +631,17 @@ void aps(Render& r, const nc::Control& k) {
 struct Consumer {
   Render& r;
 
-  // Once past a bound the reader ends and nothing more is executed.
-  bool live(nc::Reader& rd) {
-    if (r.stop == running && rd.taken > r.max_bytes) r.stop = too_long;
+  // Once past a bound the reader ends and nothing more is executed. The bound is checked at
+  // a control, before the parameters that the decoder took with it.
+  bool live(nc::Reader& rd, std::size_t params = 0) {
+    if (r.stop == running && rd.taken - params > r.max_bytes) r.stop = too_long;
     if (r.stop == running) return true;
     halt(rd);
     return false;
   }
 
   void c0(nc::Reader& rd, const nc::Control& k) {
-    if (!live(rd)) return;
+    if (!live(rd, k.count)) return;
     const int b = k.code;
     const bool cursor = b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0B || b == 0x0D || b == 0x1E;
     text_break(r, !cursor);
@@ -659,7 +660,7 @@ struct Consumer {
     }
   }
   void c1(nc::Reader& rd, const nc::Control& k) {
-    if (!live(rd)) return;
+    if (!live(rd, k.count)) return;
     const int i = k.code;
     if (i == nc::c1_repeat) {
       // The count, for the character before; without one nothing is repeated.
@@ -668,7 +669,7 @@ struct Consumer {
     }
     if (i == nc::c1_repeat + 1) return repeat(r, 0, true);  // REPTEOL
     text_break(r);
-    if (i <= def_texture) return define(r, rd, i, k);
+    if (i <= def_texture) return;  // the decoder hands the definition next
     attribute(r, i);
   }
   void shift(nc::Reader&, const nc::ShiftRule&) {}
@@ -687,6 +688,7 @@ struct Consumer {
     if (r.stop != running) halt(rd);
   }
   void dropped(nc::Reader&) {}
+  void define(nc::Reader& rd, const nc::Definition& d) { plrender::define(r, rd, d); }
   void macro(nc::Reader& rd, int code) {
     if (!live(rd) || code == r.pdefining) return;
     const auto& m = r.macros[static_cast<std::size_t>(code - 0x20) % r.macros.size()];
@@ -712,6 +714,7 @@ void run_body(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> b
   sub.dim = rd.dim;
   sub.reading = nc::Reading::drawing;
   sub.taken = rd.taken;
+  sub.body_limit = rd.body_limit;
   nc::setinput(sub, body);
   const int outer = r.pdefining;
   r.pdefining = id;
@@ -769,80 +772,36 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   return static_cast<int>(bs.size() - 1);
 }
 
-// DEFMACRO .. DEFTEXTURE: an identifier, then the bytes up to END or the next definition,
-// which starts one of its own.
-void define(Render& r, nc::Reader& rd, int kind, const nc::Control& k) {
-  int prev = -1;  // the DRCS code just defined, when DEFDRCS ends a DEFDRCS
-  for (bool first = true;; first = false) {
-    int id = 0;
-    if (kind == def_drcs && prev >= 0) {
-      // It carries no identifier: the next code.
-      id = prev == 0x7F ? 0x20 : prev + 1;
-    } else {
-      // A bad identifier is dropped with the definition's code.
-      int b = -1;
-      if (first) {
-        if (k.count == 1) b = k.param[0];
-      } else if ((b = nc::peek(rd)) >= 0) {
-        nc::take(rd);
-      }
-      if (b < 0) return;
-      id = b & 0x7F;
-      if (id < 0x20 || (kind == def_texture && (id < 0x41 || id > 0x44))) return;
-    }
-    std::vector<std::uint8_t> body;
-    int next = -1;  // the definition that ended this one
-    for (;;) {
-      if (rd.taken > r.max_bytes) {
-        r.stop = too_long;
-        return halt(rd);
-      }
-      const int b = nc::next(rd);
-      if (b < 0) break;
-      int f = -1;
-      if (b >= 0x80 && b <= 0x80 + def_end) {
-        f = b - 0x80;
-      } else if (b == nc::esc_code) {
-        if (const int b2 = nc::peek(rd); b2 >= 0x40 && b2 <= 0x40 + def_end) {
-          nc::take(rd);
-          f = b2 - 0x40;
-        }
-      }
-      if (f == def_end) break;
-      if (f >= 0) {
-        next = f;
-        break;
-      }
-      body.push_back(static_cast<std::uint8_t>(b));
-    }
-    const auto slot_of = static_cast<std::size_t>(id - 0x20);
-    auto& slot = r.macros[slot_of];
-    switch (kind) {
-      case def_macro:
-      case def_pmacro:
-        // The old body may be running, here or in a definition around this one: it stays.
-        if (!slot.empty()) r.retired.push_back(std::move(slot));
-        slot = std::move(body);
-        if (kind == def_pmacro && !slot.empty()) run_body(r, rd, id, slot);
-        break;
-      case def_tmacro: break;  // kept for transmission, never drawn
-      case def_drcs: {
-        int& d = r.drcs[slot_of];
-        // Empty content makes the code a space again.
-        d = body.empty() ? -1 : pattern(r, rd, body, r.t.cw, r.t.ch, d);
-        break;
-      }
-      default: {
-        int& m = r.g.masks[static_cast<std::size_t>(id - 0x41)];
-        m = body.empty() ? -1 : pattern(r, rd, body, r.g.mw, r.g.mh, m);
-        break;
-      }
-    }
-    if (r.stop != running) return halt(rd);
-    if (next < 0) return;
-    prev = kind == def_drcs && next == def_drcs ? id : -1;
-    kind = next;
+// DEFMACRO .. DEFTEXTURE, as the decoder hands them: stored, and a DEFPMACRO run at once.
+void define(Render& r, nc::Reader& rd, const nc::Definition& def) {
+  if (def.cut_off) {
+    r.stop = too_long;
+    return halt(rd);
   }
+  const auto slot_of = static_cast<std::size_t>(def.id - 0x20);
+  auto& slot = r.macros[slot_of];
+  switch (def.kind) {
+    case def_macro:
+    case def_pmacro:
+      // The old body may be running, here or in a definition around this one: it stays.
+      if (!slot.empty()) r.retired.push_back(std::move(slot));
+      slot.assign(def.body.begin(), def.body.end());
+      if (def.kind == def_pmacro && !slot.empty()) run_body(r, rd, def.id, slot);
+      break;
+    case def_tmacro: break;  // kept for transmission, never drawn
+    case def_drcs: {
+      int& d = r.drcs[slot_of];
+      // Empty content makes the code a space again.
+      d = def.body.empty() ? -1 : pattern(r, rd, def.body, r.t.cw, r.t.ch, d);
+      break;
+    }
+    default: {
+      int& m = r.g.masks[static_cast<std::size_t>(def.id - 0x41)];
+      m = def.body.empty() ? -1 : pattern(r, rd, def.body, r.g.mw, r.g.mh, m);
+      break;
+    }
+  }
+  if (r.stop != running) halt(rd);
 }
 
 struct FileIn {
@@ -893,6 +852,7 @@ void start(Render& r) {
 
 void interpret(Render& r, std::span<const std::uint8_t> page) {
   nc::setinput(r.rd, page);
+  r.rd.body_limit = r.max_bytes;
   Consumer c{r};
   nc::decode(r.rd, c);
   finish(r);
@@ -901,6 +861,7 @@ void interpret(Render& r, std::span<const std::uint8_t> page) {
 bool interpret(Render& r, std::FILE* in) {
   FileIn fi{in, std::vector<std::uint8_t>(std::size_t{1} << 16)};
   nc::setinput(r.rd, {});
+  r.rd.body_limit = r.max_bytes;
   r.rd.fill = fill;
   r.rd.fill_ctx = &fi;
   Consumer c{r};

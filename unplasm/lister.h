@@ -289,7 +289,9 @@ struct Lister {
   void dropped(naplps::Reader&) {
     item(u);  // the byte is not listed: a cut goes on
   }
-  void macro(naplps::Reader&, int) {}  // macro bytes come as characters: no rendering here
+  // Macro bytes come as characters, definitions as their code and ordinary content.
+  void macro(naplps::Reader&, int) {}
+  void define(naplps::Reader&, const naplps::Definition&) {}
 };
 
 
