@@ -157,6 +157,18 @@ struct PdiItem {
     return {head ? form.head_kind : form.rep_kind, operands.subspan(begin, std::min(end, operands.size()) - begin),
             head ? form.head_len : form.rep_len};
   }
+  /// Calls f with each value in turn: the loop of a consumer that takes them all.
+  template <class F>
+  void each(F f) const {
+    const std::size_t n = operands.size();
+    for (std::size_t at = 0, i = 0; at < n; ++i) {
+      const bool head = is_head(i);
+      const std::size_t len = head ? form.head_len : form.rep_len;
+      if (len == 0) return;
+      f(Value{head ? form.head_kind : form.rep_kind, operands.subspan(at, std::min(len, n - at)), len});
+      at += len;
+    }
+  }
   /// The operand bytes from value i on, as they stand.
   std::span<const std::uint8_t> from(std::size_t i) const {
     return operands.subspan(std::min(value_at(i).first, operands.size()));

@@ -87,17 +87,15 @@ void getadr(Unplasm& u, const naplps::Value& v) {
 }
 
 void _pdiset(Unplasm& u) {
-  const naplps::PdiItem& it = *u.pdi;
-  for (std::size_t i = 0, n = it.size(); i < n; ++i) {
-    const naplps::Value v = it[i];
+  u.pdi->each([&u](const naplps::Value& v) {
     switch (v.kind) {
-      case naplps::Kind::pair: getnum(u, v); break;
-      case naplps::Kind::triple: getcol(u, v); break;
-      case naplps::Kind::address: getadr(u, v); break;
-      case naplps::Kind::count: putdec(u, v.bytes[0] & 63); break;
-      case naplps::Kind::byte: puthex(u, v.bytes[0]); break;
+      case naplps::Kind::pair: return getnum(u, v);
+      case naplps::Kind::triple: return getcol(u, v);
+      case naplps::Kind::address: return getadr(u, v);
+      case naplps::Kind::count: return putdec(u, v.bytes[0] & 63);
+      case naplps::Kind::byte: return puthex(u, v.bytes[0]);
     }
-  }
+  });
 }
 
 // The decoders: the name, the parameter bytes as their fields, the values. What the values
