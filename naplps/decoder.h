@@ -103,12 +103,12 @@ struct Reader {
 
   Source in;                // the input's bytes in hand
   Fill fill = nullptr;      // refills in; nullptr: in is all there is
-  void* fill_ctx = nullptr;
+  void* fill_ctx = nullptr;  // handed to fill
   bool ended = false;       // the input has given its end
   Source rest;              // the bytes in hand after an SDC that ended the input
 
   std::array<Source, max_macro_depth> mac{};  // macros running, innermost last
-  int depth = 0;
+  int depth = 0;                              // how many of mac are running
 
   int single = -1;  // G set that a single shift invokes into GL for the next byte; -1 none
   std::vector<std::uint8_t> data;  // operand bytes of the PDI being read

@@ -1,4 +1,5 @@
 #include "naplps/decoder.h"
+#include "tests/testkit.h"
 
 #include <gtest/gtest.h>
 
@@ -102,11 +103,7 @@ struct Trace {
   std::string macro_bytes;  // what each macro byte runs, when it is not empty
   static std::string hex(std::span<const std::uint8_t> b) {
     std::string s;
-    for (std::uint8_t c : b) {
-      char t[4];
-      std::snprintf(t, sizeof t, " %02x", c);
-      s += t;
-    }
+    if (!b.empty()) s.append(" ").append(testkit::hex(b));
     return s;
   }
   void line(const std::string& s) { out += s + "\n"; }

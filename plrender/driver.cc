@@ -224,7 +224,7 @@ bool changed(const Render& r, const Show& s) {
   return r.d.objects != s.objects || (r.d.shapes.size() > 1 && r.g.map != s.map);
 }
 
-void take(Render& r, Show& s) {
+void snapshot(Render& r, Show& s) {
   if (s.failed) return;
   // A page of many pauses would write a file for each: past the bound the show ends.
   if (s.taken == max_screens) {
@@ -255,7 +255,7 @@ void screen(Render& r, void* ctx) {
   const bool png = s->job.format == Format::png;
   budget::spend(r, (png ? budget::times(pixels, budget::screen_pixel) : budget::screen) +
                        budget::times(r.d.pts.size(), png ? budget::redrawn : budget::point));
-  take(r, *s);
+  snapshot(r, *s);
 }
 
 // Past a bound the page stops, and what was drawn so far is the picture; past the nesting
@@ -306,7 +306,7 @@ bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string st
   r.screen_ctx = nullptr;
   report_bounds(r, job, label);
   // The final screen, and a page that never drew still gives its one picture.
-  if (!failed && r.stop != too_many_screens && (s.taken == 0 || changed(r, s))) take(r, s);
+  if (!failed && r.stop != too_many_screens && (s.taken == 0 || changed(r, s))) snapshot(r, s);
   return failed;
 }
 

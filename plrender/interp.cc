@@ -22,11 +22,12 @@ constexpr Ink entry(int e) { return Ink{static_cast<std::int8_t>(e & 15), {}}; }
 // C1 indexes of the definitions.
 constexpr int def_macro = 0, def_pmacro = 1, def_tmacro = 2, def_drcs = nc::c1_drcs, def_texture = 4;
 
-struct Q {
+// A point of the unit screen in fixed point, 13 fraction bits, wide enough for sums.
+struct UnitPoint {
   std::int64_t x, y;
 };
-Q operator+(Q a, Q b) { return {a.x + b.x, a.y + b.y}; }
-bool operator==(Q a, Q b) { return a.x == b.x && a.y == b.y; }
+UnitPoint operator+(UnitPoint a, UnitPoint b) { return {a.x + b.x, a.y + b.y}; }
+bool operator==(UnitPoint a, UnitPoint b) { return a.x == b.x && a.y == b.y; }
 
 // One PDI as the drawing reads it (naplps/layout.h), with the operand lengths and the
 // dimension its values are read in.
@@ -38,15 +39,15 @@ struct Pdi {
   int param(std::size_t i) const { return has_param(i) ? it.params[i] : 0; }
   std::size_t size() const { return it.size(); }
   std::span<const std::uint8_t> raw(std::size_t i) const { return it[i].bytes; }
-  Q point(std::size_t i) const {
+  UnitPoint point(std::size_t i) const {
     const nc::Pair p = nc::unpack_point(raw(i), dim);
     return {p.x, p.y};
   }
 };
 
-P pos(const Render& r, Q q) { return at(r, q.x, q.y); }
-Q here(const Render& r) { return {r.g.px, r.g.py}; }
-void moveto(Render& r, Q q) {
+UserPoint pos(const Render& r, UnitPoint q) { return at(r, q.x, q.y); }
+UnitPoint here(const Render& r) { return {r.g.px, r.g.py}; }
+void moveto(Render& r, UnitPoint q) {
   r.g.px = q.x;
   r.g.py = q.y;
 }
@@ -94,11 +95,11 @@ Rgb resolve(const Render& r, const Ink& ink) {
 // Shapes.
 
 // An arc from s through m to e; without e, or with e at s, the circle of diameter s-m.
-void arc(Render& r, Q s, Q m, std::optional<Q> e, bool filled) {
-  const P ps = pos(r, s), pm = pos(r, m);
-  std::vector<P> pts{ps};
+void arc(Render& r, UnitPoint s, UnitPoint m, std::optional<UnitPoint> e, bool filled) {
+  const UserPoint ps = pos(r, s), pm = pos(r, m);
+  std::vector<UserPoint> pts{ps};
   if (!e || *e == s) {
-    const P c{(ps.x + pm.x) / 2, (ps.y + pm.y) / 2};
+    const UserPoint c{(ps.x + pm.x) / 2, (ps.y + pm.y) / 2};
     const double rad = std::hypot(ps.x - c.x, ps.y - c.y);
     if (rad > 0) {
       arc_points(r, pts, c, rad, std::atan2(ps.y - c.y, ps.x - c.x), 2 * std::numbers::pi, ps);
@@ -106,7 +107,7 @@ void arc(Render& r, Q s, Q m, std::optional<Q> e, bool filled) {
     }
     return filled ? area(r, pts, false, true) : outline(r, pts, rad > 0, true);
   }
-  const P pe = pos(r, *e);
+  const UserPoint pe = pos(r, *e);
   const double bx = pm.x - ps.x, by = pm.y - ps.y, cx = pe.x - ps.x, cy = pe.y - ps.y;
   const double d = 2 * (bx * cy - by * cx);
   const bool collinear = static_cast<double>(m.x - s.x) * static_cast<double>(e->y - s.y) ==
@@ -117,10 +118,10 @@ void arc(Render& r, Q s, Q m, std::optional<Q> e, bool filled) {
   }
   const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
   const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
-  const P c{ps.x + ux, ps.y + uy};
+  const UserPoint c{ps.x + ux, ps.y + uy};
   const double rad = std::hypot(ux, uy);
   constexpr double turn = 2 * std::numbers::pi;
-  auto angle = [&](P p) { return std::atan2(p.y - c.y, p.x - c.x); };
+  auto angle = [&](UserPoint p) { return std::atan2(p.y - c.y, p.x - c.x); };
   const double a0 = angle(ps);
   auto ccw = [&](double a) {
     const double v = std::fmod(a - a0, turn);
@@ -134,30 +135,30 @@ void arc(Render& r, Q s, Q m, std::optional<Q> e, bool filled) {
 }
 
 // A smooth curve through all points: a cardinal spline of tension 0 as cubic Bezier pieces.
-void spline(Render& r, std::span<const Q> qs, bool filled) {
-  std::vector<P> k;
-  for (const Q& q : qs) k.push_back(pos(r, q));
+void spline(Render& r, std::span<const UnitPoint> qs, bool filled) {
+  std::vector<UserPoint> k;
+  for (const UnitPoint& q : qs) k.push_back(pos(r, q));
   const std::size_t n = k.size();
-  std::vector<P> pts{k[0]};
+  std::vector<UserPoint> pts{k[0]};
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    const P a = k[i], d = k[i + 1];
-    const P before = k[i == 0 ? 0 : i - 1], after = k[std::min(i + 2, n - 1)];
-    const P b{a.x + (d.x - before.x) / 6, a.y + (d.y - before.y) / 6};
-    const P c{d.x - (after.x - a.x) / 6, d.y - (after.y - a.y) / 6};
+    const UserPoint a = k[i], d = k[i + 1];
+    const UserPoint before = k[i == 0 ? 0 : i - 1], after = k[std::min(i + 2, n - 1)];
+    const UserPoint b{a.x + (d.x - before.x) / 6, a.y + (d.y - before.y) / 6};
+    const UserPoint c{d.x - (after.x - a.x) / 6, d.y - (after.y - a.y) / 6};
     bezier_points(r, pts, a, b, c, d);
   }
   return filled ? area(r, pts, true, false) : outline(r, pts, false, true);
 }
 
-void rectangle(Render& r, Q o, Q size, bool filled) {
-  const P a = pos(r, o), b = pos(r, o + size);
-  const std::array<P, 4> pts{{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}};
+void rectangle(Render& r, UnitPoint o, UnitPoint size, bool filled) {
+  const UserPoint a = pos(r, o), b = pos(r, o + size);
+  const std::array<UserPoint, 4> pts{{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}};
   return filled ? area(r, pts, false, true) : outline(r, pts, true, false);
 }
 
-void polygon(Render& r, std::span<const Q> qs, bool filled) {
-  std::vector<P> pts;
-  for (const Q& q : qs) pts.push_back(pos(r, q));
+void polygon(Render& r, std::span<const UnitPoint> qs, bool filled) {
+  std::vector<UserPoint> pts;
+  for (const UnitPoint& q : qs) pts.push_back(pos(r, q));
   return filled ? area(r, pts, false, false) : outline(r, pts, true, false);
 }
 
@@ -227,7 +228,7 @@ void reset(Render& r, const Pdi& o) {
 void domain(Render& r, const Pdi& o) {
   // The decoder has taken the lengths and the dimension; the pel is read with them.
   if (o.size() == 0) return;
-  const Q p = o.point(0);
+  const UnitPoint p = o.point(0);
   r.g.pw = static_cast<std::int32_t>(p.x);
   r.g.ph = static_cast<std::int32_t>(p.y);
 }
@@ -247,7 +248,7 @@ void text(Render& r, const Pdi& o) {
     t.rows = f[2];
   }
   if (o.size() > 0) {
-    const Q s = o.point(0);
+    const UnitPoint s = o.point(0);
     t.cw = static_cast<std::int32_t>(s.x);
     t.ch = static_cast<std::int32_t>(s.y);
   }
@@ -260,20 +261,20 @@ void texture(Render& r, const Pdi& o) {
   r.g.highlight = f[1] != 0;
   r.g.linetex = f[2];
   if (o.size() > 0) {
-    const Q s = o.point(0);
+    const UnitPoint s = o.point(0);
     r.g.mw = static_cast<std::int32_t>(s.x);
     r.g.mh = static_cast<std::int32_t>(s.y);
   }
 }
 
 template <bool rel>
-Q step(Q from, Q operand) {
+UnitPoint step(UnitPoint from, UnitPoint operand) {
   return rel ? from + operand : operand;
 }
 
 template <bool rel>
 void pset(Render& r, const Pdi& o) {
-  Q p = here(r);
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) p = step<rel>(p, o.point(i));
   moveto(r, p);
   point_moved(r);
@@ -281,7 +282,7 @@ void pset(Render& r, const Pdi& o) {
 
 template <bool rel>
 void pointpdi(Render& r, const Pdi& o) {
-  Q p = here(r);
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) {
     p = step<rel>(p, o.point(i));
     point(r, pos(r, p), pel(r, r.g.pw, r.g.ph));
@@ -292,8 +293,8 @@ void pointpdi(Render& r, const Pdi& o) {
 
 template <bool rel>
 void line(Render& r, const Pdi& o) {
-  Q p = here(r);
-  std::vector<P> pts{pos(r, p)};
+  UnitPoint p = here(r);
+  std::vector<UserPoint> pts{pos(r, p)};
   for (std::size_t i = 0; i < o.size(); ++i) {
     p = step<rel>(p, o.point(i));
     pts.push_back(pos(r, p));
@@ -306,12 +307,12 @@ void line(Render& r, const Pdi& o) {
 template <bool rel>
 void sline(Render& r, const Pdi& o) {
   // Pairs of a set point, always absolute, and an end; a lone last point only sets.
-  Q p = here(r);
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); i += 2) {
     p = o.point(i);
     if (i + 1 == o.size()) break;
-    const Q e = step<rel>(p, o.point(i + 1));
-    const std::array<P, 2> pts{pos(r, p), pos(r, e)};
+    const UnitPoint e = step<rel>(p, o.point(i + 1));
+    const std::array<UserPoint, 2> pts{pos(r, p), pos(r, e)};
     outline(r, pts, false, false);
     p = e;
   }
@@ -322,7 +323,7 @@ void sline(Render& r, const Pdi& o) {
 template <bool filled>
 void arcpdi(Render& r, const Pdi& o) {
   // Each point a displacement from the one before it.
-  std::vector<Q> qs{here(r)};
+  std::vector<UnitPoint> qs{here(r)};
   for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   if (qs.size() == 2) arc(r, qs[0], qs[1], std::nullopt, filled);
   if (qs.size() == 3) arc(r, qs[0], qs[1], qs[2], filled);
@@ -334,16 +335,16 @@ void arcpdi(Render& r, const Pdi& o) {
 template <bool filled>
 void sarc(Render& r, const Pdi& o) {
   // Triples of an absolute start, a middle and an end; a final pair is a circle.
-  Q p = here(r);
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); i += 3) {
     p = o.point(i);
     if (i + 1 == o.size()) break;
-    const Q m = p + o.point(i + 1);
+    const UnitPoint m = p + o.point(i + 1);
     if (i + 2 == o.size()) {
       arc(r, p, m, std::nullopt, filled);
       break;
     }
-    const Q e = m + o.point(i + 2);
+    const UnitPoint e = m + o.point(i + 2);
     arc(r, p, m, e, filled);
     p = e;
   }
@@ -354,9 +355,9 @@ void sarc(Render& r, const Pdi& o) {
 template <bool filled>
 void rect(Render& r, const Pdi& o) {
   // Side by side, as in a bar chart: each starts where the one before ended in x.
-  Q p = here(r);
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) {
-    const Q s = o.point(i);
+    const UnitPoint s = o.point(i);
     rectangle(r, p, s, filled);
     p.x += s.x;
   }
@@ -366,11 +367,11 @@ void rect(Render& r, const Pdi& o) {
 
 template <bool filled>
 void srect(Render& r, const Pdi& o) {
-  Q p = here(r);
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); i += 2) {
     p = o.point(i);
     if (i + 1 == o.size()) break;
-    const Q s = o.point(i + 1);
+    const UnitPoint s = o.point(i + 1);
     rectangle(r, p, s, filled);
     p.x += s.x;
   }
@@ -381,7 +382,7 @@ void srect(Render& r, const Pdi& o) {
 template <bool filled>
 void poly(Render& r, const Pdi& o) {
   if (o.size() == 0) return;
-  std::vector<Q> qs{here(r)};
+  std::vector<UnitPoint> qs{here(r)};
   for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   polygon(r, qs, filled);
   point_moved(r);
@@ -390,7 +391,7 @@ void poly(Render& r, const Pdi& o) {
 template <bool filled>
 void spoly(Render& r, const Pdi& o) {
   if (o.size() == 0) return;
-  std::vector<Q> qs{o.point(0)};
+  std::vector<UnitPoint> qs{o.point(0)};
   for (std::size_t i = 1; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   polygon(r, qs, filled);
   moveto(r, qs[0]);
@@ -399,7 +400,7 @@ void spoly(Render& r, const Pdi& o) {
 
 void field(Render& r, const Pdi& o) {
   Graphics& g = r.g;
-  Q origin{0, 0}, size{unit, unit};
+  UnitPoint origin{0, 0}, size{unit, unit};
   if (o.size() == 1) {
     origin = here(r);
     size = o.point(0);
@@ -441,9 +442,9 @@ void incrpoint(Render& r, const Pdi& o) {
   const std::int64_t y0 = std::min(g.fy, g.fy + g.fh), y1 = std::max(g.fy, g.fy + g.fh);
   auto in_x = [&](std::int64_t x) { return std::min(x, x + sw) >= x0 && std::max(x, x + sw) <= x1; };
   auto in_y = [&](std::int64_t y) { return std::min(y, y + sh) >= y0 && std::max(y, y + sh) <= y1; };
-  Q q = here(r);
+  UnitPoint q = here(r);
   if (!in_x(q.x) || !in_y(q.y)) return;
-  const P pl = pel(r, static_cast<std::int32_t>(std::clamp<std::int64_t>(sw, -unit, unit)),
+  const UserPoint pl = pel(r, static_cast<std::int32_t>(std::clamp<std::int64_t>(sw, -unit, unit)),
                    static_cast<std::int32_t>(std::clamp<std::int64_t>(sh, -unit, unit)));
   Bits bits{d.subspan(1)};
   while (bits.has(p) && r.stop == running) {
@@ -480,10 +481,10 @@ void incrpoint(Render& r, const Pdi& o) {
 
 // The moves of INCRLINE and INCRPOLY: fn(move, draw) after each move, toggle() at a toggle.
 template <class Move, class Toggle>
-void scribble(const Pdi& o, Q& q, Move fn, Toggle toggle) {
+void scribble(const Pdi& o, UnitPoint& q, Move fn, Toggle toggle) {
   // A step, then the moves.
   if (o.size() == 0) return;
-  Q s = o.point(0);
+  UnitPoint s = o.point(0);
   const std::span<const std::uint8_t> codes = o.it.from(1);
   const std::size_t count = 3 * codes.size();
   auto code = [&](std::size_t i) { return (codes[i / 3] >> (4 - 2 * (i % 3))) & 3; };
@@ -505,16 +506,16 @@ void scribble(const Pdi& o, Q& q, Move fn, Toggle toggle) {
 }
 
 void incrline(Render& r, const Pdi& o) {
-  Q q = here(r);
+  UnitPoint q = here(r);
   bool draw = true;
-  std::vector<P> run{pos(r, q)};
+  std::vector<UserPoint> run{pos(r, q)};
   auto flush = [&] {
     if (run.size() >= 2) outline(r, run, false, false);
     run.assign(1, pos(r, q));
   };
   scribble(
       o, q,
-      [&](Q at) {
+      [&](UnitPoint at) {
         if (draw) {
           run.push_back(pos(r, at));
         } else {
@@ -531,10 +532,10 @@ void incrline(Render& r, const Pdi& o) {
 }
 
 void incrpoly(Render& r, const Pdi& o) {
-  const Q start = here(r);
-  Q q = start;
-  std::vector<Q> qs{start};
-  scribble(o, q, [&](Q at) { qs.push_back(at); }, [] {});
+  const UnitPoint start = here(r);
+  UnitPoint q = start;
+  std::vector<UnitPoint> qs{start};
+  scribble(o, q, [&](UnitPoint at) { qs.push_back(at); }, [] {});
   polygon(r, qs, true);
   moveto(r, start);
   point_moved(r);

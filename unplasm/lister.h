@@ -245,7 +245,7 @@ struct Lister {
     for (std::uint8_t b : bytes) puthex(u, b & 0x7F);
   }
   // Runs of text and the hidden shifts between them, with the line's state in locals.
-  struct Sink {
+  struct TextRun {
     Lister* l;
     bool on;
     std::size_t olen;
@@ -277,11 +277,11 @@ struct Lister {
     }
   };
   // Text to be converted to UTF-8 takes the usual path, which checks every character.
-  Sink sink(naplps::Reader&) {
+  TextRun sink(naplps::Reader&) {
     u.own_si = false;
     return {this, !u.vflag && !u.cut && !u.to_utf8.on, u.olen, u.col, u.lineset};
   }
-  void unsink(naplps::Reader&, const Sink& t) {
+  void unsink(naplps::Reader&, const TextRun& t) {
     u.olen = t.olen, u.col = t.col, u.lineset = t.lineset;
     u.cut = false;
     if (u.olen >= obuf_size) _nspill(u);
