@@ -43,6 +43,8 @@ struct Pdi {
     const nc::Pair p = nc::unpack_point(raw(i), dim);
     return {p.x, p.y};
   }
+  Rgb colour(std::size_t i) const;
+  std::int32_t address(std::size_t i) const { return nc::unpack_addr(raw(i)); }
 };
 
 UserPoint pos(const Render& r, UnitPoint q) { return at(r, q.x, q.y); }
@@ -81,6 +83,7 @@ Rgb rgb(std::span<const std::uint8_t> raw, int mvl) {
   const auto t = nc::unpack_triple(raw);
   return {component(t[1], mvl), component(t[0], mvl), component(t[2], mvl)};
 }
+Rgb Pdi::colour(std::size_t i) const { return rgb(raw(i), mvl); }
 
 void setentry(Render& r, int e, Rgb c) {
   // Writes to entry 0 would turn every nominal black into the colour.
@@ -545,13 +548,13 @@ void setcolor(Render& r, const Pdi& o) {
   Graphics& g = r.g;
   if (g.mode == 0) {
     // Without an operand the colour is transparent, shown as nominal black.
-    g.ink = o.size() == 0 ? black : Ink{Ink::ink_direct, rgb(o.raw(o.size() - 1), o.mvl)};
+    g.ink = o.size() == 0 ? black : Ink{Ink::ink_direct, o.colour(o.size() - 1)};
     return;
   }
   int e = g.ink.entry;
   if (o.size() == 0) return setentry(r, e, {});
   for (std::size_t i = 0; i < o.size() && e >= 0; ++i) {
-    setentry(r, e, rgb(o.raw(i), o.mvl));
+    setentry(r, e, o.colour(i));
     e = reflected_next(e);
   }
 }
@@ -563,9 +566,9 @@ void selectcolor(Render& r, const Pdi& o) {
     g.mode = 0;
   } else if (o.size() == 1) {
     g.mode = 1;
-    g.ink = entry(entry_of(nc::unpack_addr(o.raw(0))));
+    g.ink = entry(entry_of(o.address(0)));
   } else {
-    const int a = entry_of(nc::unpack_addr(o.raw(0))), b = entry_of(nc::unpack_addr(o.raw(1)));
+    const int a = entry_of(o.address(0)), b = entry_of(o.address(1));
     // Equal addresses change only the background, but a direct colour of mode 0 has no entry
     // for SETCOLOR to write: the address is the drawing colour then too.
     if (a != b || g.ink.entry < 0) g.ink = entry(a);
