@@ -75,6 +75,36 @@ TEST(Layout, GroupsFollowOneAnother) {
   EXPECT_EQ(0x41, it.from(5)[0]);
 }
 
+TEST(Layout, ValuesCoverTheOperands) {
+  // For every shape, lengths and size: the values lie end to end over the operand bytes,
+  // only the last short, and each() gives what operator[] gives.
+  const std::array<std::uint8_t, 40> bytes{};
+  for (Args a : {Args::pairs, Args::triples, Args::addresses, Args::counts, Args::group, Args::groups, Args::bytes,
+                 Args::step}) {
+    for (int mvl = 0; mvl < 8; ++mvl) {
+      for (int svl = 0; svl < 4; ++svl) {
+        for (std::size_t n = 0; n <= bytes.size(); ++n) {
+          SCOPED_TRACE(testing::Message() << "args " << static_cast<int>(a) << " mvl " << mvl << " svl " << svl << " n " << n);
+          const PdiItem it = split(0x3f, pdi_layout(0x24), a, std::span(bytes).first(n), mvl, svl);
+          EXPECT_EQ(n, it.operands.size() + it.tail.size());
+          std::size_t at = 0, i = 0;
+          it.each([&](const Value& v) {
+            ASSERT_LT(i, it.size());
+            EXPECT_EQ(it.operands.data() + at, v.bytes.data());
+            EXPECT_EQ(it[i].bytes.size(), v.bytes.size());
+            EXPECT_EQ(it[i].kind, v.kind);
+            EXPECT_TRUE(v.bytes.size() == v.whole || at + v.bytes.size() == it.operands.size());
+            at += v.bytes.size();
+            ++i;
+          });
+          EXPECT_EQ(it.operands.size(), at);
+          EXPECT_EQ(it.size(), i);
+        }
+      }
+    }
+  }
+}
+
 TEST(Layout, ParameterRanges) {
   struct {
     bool c1;
