@@ -36,6 +36,13 @@ def build(preset):
     return ROOT / "build" / preset
 
 
+def picture_stem(name):
+    """The name of a page's picture before its extension: a page's extension gives way to it,
+    any other stays ("naplps.000" gives "naplps.000.png")."""
+    p = pathlib.Path(name)
+    return p.stem if p.suffix.lower() in (".nap", ".npb", ".naplps") else p.name
+
+
 def render(cmd, cwd):
     """Runs cmd in cwd; returns the seconds it took."""
     start = time.perf_counter()
@@ -89,14 +96,14 @@ def main():
         run = [exe, f"-x{a.width}", f"-t{kind}", *names]
         render(run, work)  # warm the caches once, and leave the pictures for the next step
         t = statistics.median(render(run, work) for _ in range(a.runs))
-        out = sum((work / (pathlib.Path(n).name.split(".")[0] + "." + kind)).stat().st_size for n in names)
+        out = sum((work / f"{picture_stem(n)}.{kind}").stat().st_size for n in names)
         print(f"plrender -t{kind}: {len(pages)} pages in one run: {t * 1000:.1f} ms, "
               f"{len(pages) / t:.0f} pages/s, {out / len(pages) / 1024:.0f} KiB a picture")
 
     # A shell loop of one process per page, each way: the SVG plrender wrote above to a PNG
     # by rsvg-convert, and the page itself to a PNG by plrender.
     rsvg = shutil.which("rsvg-convert")
-    stems = [pathlib.Path(n).name.split(".")[0] for n in names]
+    stems = [picture_stem(n) for n in names]
     if rsvg:
         def loop(commands):
             start = time.perf_counter()

@@ -104,18 +104,18 @@ struct Value {
 struct Shape {
   bool head = false;           // a value of head_kind first
   Kind head_kind = Kind::byte;
-  std::size_t head_len = 0;
+  std::uint8_t head_len = 0;
   Kind rep_kind = Kind::byte;  // the values after it
-  std::size_t rep_len = 0;     // 0: none
-  std::size_t reps = 0;        // values after each head; 0 no bound
+  std::uint8_t rep_len = 0;    // 0: none
+  std::uint8_t reps = 0;       // values after each head; 0 no bound
   bool again = false;          // the head comes back after reps values
 };
 
 /// The shape of an Args with the operand lengths in force.
 constexpr Shape shape(Args a, int mvl, int svl) {
   // The lengths are three- and two-bit fields; a length from elsewhere is kept in 1..8.
-  const auto m = static_cast<std::size_t>(std::clamp(mvl + 1, 1, 8));
-  const auto s = static_cast<std::size_t>(std::clamp(svl + 1, 1, 8));
+  const auto m = static_cast<std::uint8_t>(std::clamp(mvl + 1, 1, 8));
+  const auto s = static_cast<std::uint8_t>(std::clamp(svl + 1, 1, 8));
   switch (a) {
     case Args::none: return {};
     case Args::pairs: return {false, Kind::byte, 0, Kind::pair, m, 0, false};
@@ -161,6 +161,13 @@ struct PdiItem {
   template <class F>
   void each(F f) const {
     const std::size_t n = operands.size();
+    if (!form.head) {
+      // Values of one kind and length: the common case, without the test for a head.
+      const std::size_t len = form.rep_len;
+      if (len == 0) return;
+      for (std::size_t at = 0; at < n; at += len) f(Value{form.rep_kind, operands.subspan(at, std::min(len, n - at)), len});
+      return;
+    }
     for (std::size_t at = 0, i = 0; at < n; ++i) {
       const bool head = is_head(i);
       const std::size_t len = head ? form.head_len : form.rep_len;
@@ -228,7 +235,7 @@ constexpr PdiItem split(int op, const PdiLayout& row, Args args, std::span<const
     rest = rest.subspan(1);
   }
   std::size_t n = rest.size();
-  if (it.form.head && !it.form.again && it.form.reps != 0) n = std::min(n, it.form.head_len + it.form.reps * it.form.rep_len);
+  if (it.form.head && !it.form.again && it.form.reps != 0) n = std::min<std::size_t>(n, it.form.head_len + it.form.reps * it.form.rep_len);
   it.operands = rest.first(n);
   it.tail = rest.subspan(n);
   return it;
