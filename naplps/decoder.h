@@ -2,7 +2,8 @@
 // consumer one item at a time, typed: a control with its parameters, a PDI with its
 // parameters, operands and stray tail (naplps/layout.h cuts them), a run of characters of
 // one set. The disassembler lists the items, the renderer executes them; where the two read
-// a stream differently, the reading's Policy and the layouts' columns say how.
+// a stream differently, the reading's Policy and the layouts' columns say how. What a
+// consumer has to have is the concept Consumer, at decode(); only the decoder takes bytes.
 #pragma once
 
 #include <array>

@@ -49,10 +49,12 @@ struct PdiLayout {
 
 // ORDER PDI: the index of a row is its opcode - 0x20. Where plasm and a reading differ:
 // RESET's pairs are listed but never written (plasm passes over numbers after the ninth);
-// WAIT's marker is always written and only listed without being shown; BLINK's later groups
-// are written, and the listing leaves them as stray data. The renderer draws INCRLINE and
-// INCRPOLY from a step and moves, INCRPOINT from a bit count and bits, and ignores BLINK.
+// WAIT's marker is always written, and the listing takes counts only behind it and does not
+// show it; BLINK's later groups are written, and the listing leaves them as stray data. The
+// renderer draws INCRLINE and INCRPOLY from a step and moves, takes INCRPOINT's first byte
+// for a bit count, and ignores BLINK.
 constexpr std::array<PdiLayout, 32> pdi_layouts{{
+    //         name, parameters, marker, plasm writes, {the listing takes, the drawing takes}
     /* 0x20 */ {"RESET", 2, -1, Args::none, {Args::pairs, Args::none}},
     /* 0x21 */ {"DOMAIN", 1, -1, Args::pairs, {Args::pairs, Args::pairs}},
     /* 0x22 */ {"TEXT", 2, -1, Args::pairs, {Args::pairs, Args::pairs}},
