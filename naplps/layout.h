@@ -270,7 +270,7 @@ struct ParamLayout {
 
 // ORDER CODE: C0 rows, then C1 rows, by code. The renderer takes an APS parameter with bit 7
 // set and any byte for an identifier (it drops the definition whose identifier's low seven
-// bits are a control); the listing takes only the codes of Part 1.2.
+// bits are a control); the listing takes only the bytes that plasm writes for values in range.
 constexpr std::array<ParamLayout, 4> param_layouts{{
     {"APS", false, aps_code, aps_code, 2, aps_offset, {Range{0xFF, 0x20, 0x7E}, Range{0x7F, 0x20, 0x7F}}},
     {"NSR", false, nsr_code, nsr_code, 2, nsr_offset, {Range{0xFF, 0x40, 0x7E}, Range{0xFF, 0x40, 0x7E}}},
