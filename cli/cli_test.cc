@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit.h"
+
 namespace cli {
 namespace {
 
@@ -35,15 +37,7 @@ std::string text(std::FILE* f) {
 }
 
 /// A fresh directory for the files of one test, removed after it.
-struct TempDir {
-  std::string path = (fs::temp_directory_path() / "cli_test.XXXXXX").string();
-  TempDir() {
-    if (mkdtemp(path.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() { fs::remove_all(path); }
-};
+using testkit::TempDir;
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

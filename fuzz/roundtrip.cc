@@ -171,15 +171,15 @@ struct Recorder {
     (list.*listed)(r, a...);
     took(r);
   }
-  void c0(naplps::Reader& r, int b) {
-    one<&unplasm::Lister::c0>(r, b);
-    l.items.back().code = b;
+  void c0(naplps::Reader& r, const naplps::Control& k) {
+    one<&unplasm::Lister::c0>(r, k);
+    l.items.back().code = k.code;
   }
-  void c1(naplps::Reader& r, int k) {
+  void c1(naplps::Reader& r, const naplps::Control& k) {
     one<&unplasm::Lister::c1>(r, k);
     l.items.back().kind = Kind::c1;
-    l.items.back().code = k;
-    l.items.back().escaped = r.escaped;
+    l.items.back().code = k.code;
+    l.items.back().escaped = k.escaped;
   }
   void shift(naplps::Reader& r, const naplps::ShiftRule& s) {
     one<&unplasm::Lister::shift>(r, s);
@@ -201,12 +201,14 @@ struct Recorder {
     l.items.back().kind = Kind::stray;
     l.items.back().unglued = glue;
   }
-  void pdi(naplps::Reader& r, int op, Bytes data) {
+  void pdi(naplps::Reader& r, const naplps::PdiItem& pi) {
+    const int op = pi.op;
+    const Bytes data = pi.data;
     Item& it = start();
     it.kind = Kind::pdi;
     it.code = op;
     it.unglued = unglue(op, naplps::set_pdi);
-    const std::size_t n = list.instruction(op, data);
+    const std::size_t n = list.instruction(pi);
     took(r);
     if (n == data.size()) return;
     // What the decoder left is stray data, an item of its own.
@@ -233,6 +235,7 @@ struct Recorder {
     took(r);
   }
   void macro(naplps::Reader& r, int code) { list.macro(r, code); }
+  void define(naplps::Reader& r, const naplps::Definition& d) { list.define(r, d); }
 };
 
 // The lines that the assembler reads as commands: comments begin with a star, continuations

@@ -33,6 +33,7 @@ constexpr int nsr_offset = 0x40;     // NSR parameter bytes
 constexpr int repeat_offset = 0x40;  // REPEAT count
 constexpr int c1_repeat = 6;         // C1 index of REPEAT
 constexpr int c1_end = 5;            // C1 index of END
+constexpr int c1_drcs = 3;           // C1 index of DEFDRCS
 constexpr int gr_bit = 0x80;          // bit 7 of a byte sent through GR
 
 /// The 96-character sets; every other set is designated as a 94-character one.

@@ -1,27 +1,9 @@
 // The stream decoder: reads a NAPLPS byte stream the way a terminal does and hands its
-// consumer one item at a time. The disassembler lists the items, the renderer executes them;
-// where the two read a stream differently, Reader::render chooses.
-//
-// A consumer is any type with these members (all are called with the reader, whose state
-// already includes the item's own changes):
-//   void c0(Reader&, int byte);          C0 control other than ESC and the shifts; for NSR,
-//                                        after its reset. Parameters are the consumer's to read.
-//   void c1(Reader&, int index);         C1 control 0..31, 8-bit or ESC form (Reader::escaped
-//                                        tells which); parameters as c0.
-//   void shift(Reader&, const ShiftRule&);        a locking or single shift, applied
-//   void designate(Reader&, std::span<const std::uint8_t> seq);  a designation, applied;
-//                                        seq is the bytes after ESC
-//   void escape(Reader&, std::span<const std::uint8_t> seq);     any other escape sequence:
-//                                        the bytes after ESC that belong to it
-//   void pdi(Reader&, int op, std::span<const std::uint8_t> data);  opcode 0x20..0x3F and its
-//                                        data bytes as 7-bit codes 0x40..0x7F
-//   void stray(Reader&, std::span<const std::uint8_t> data);     PDI data without an opcode
-//   void chars(Reader&, int set, std::span<const std::uint8_t> bytes);  graphic characters
-//                                        of one set, raw bytes (bit 7 as sent); for a kanji
-//                                        set whole pairs and lone spaces (code 0x20)
-//   void dropped(Reader&);               a kanji first byte whose second byte never came
-//   void macro(Reader&, int code);       render only: a byte of the macro set, also inside
-//                                        PDI data; the consumer may push() its expansion
+// consumer one item at a time, typed: a control with its parameters, a PDI with its
+// parameters, operands and stray tail (naplps/layout.h cuts them), a run of characters of
+// one set. The disassembler lists the items, the renderer executes them; where the two read
+// a stream differently, the reading's Policy and the layouts' columns say how. What a
+// consumer has to have is the concept Consumer, at decode(); only the decoder takes bytes.
 #pragma once
 
 #include <array>
@@ -31,6 +13,7 @@
 #include <vector>
 
 #include "naplps/codeext.h"
+#include "naplps/layout.h"
 #include "naplps/operand.h"
 
 namespace naplps {
@@ -97,28 +80,68 @@ constexpr const ShiftRule* c0_shift(int b) {
   return row != 0 ? &shift_rules[static_cast<std::size_t>(row - 1)] : nullptr;
 }
 
+/// What sets one reading of a stream apart from the other, besides the layouts' columns.
+struct Policy {
+  bool reset_bit;      // RESET's domain bit restores the operand lengths and the dimension
+  bool skips_in_data;  // C0 0x00..0x06 and 0x10..0x17 inside PDI data are passed over
+  bool macros;         // bytes of the macro set are calls (Consumer::macro), inside PDI data too
+  bool spaced_final;   // a space before the final of a macro or DRCS designation is taken
+  bool definitions;    // a definition is one item, its body read to END (Consumer::define)
+};
+/// By Reading: the listing shows what the drawing obeys.
+constexpr std::array<Policy, 2> policies{{
+    {false, false, false, false, false},  // listing: a body is ordinary content
+    {true, true, true, true, true},       // drawing
+}};
+
 /// The reader's state: what a reader of the stream knows besides the code-extension state
 /// that a writer keeps too. A fresh instance reads a fresh stream.
 struct Reader {
   CodeExt cx = disassembler_start;  // designations, shifts, operand lengths
   int dim = 0;                      // dimension bit of the last DOMAIN: 1 for 3-D operands
   bool sdc_ends = false;            // SDC (0x1A) ends the input (the disassembler without -b)
-  bool render = false;              // the renderer's readings, see decode()
+  Reading reading = Reading::listing;  // listed or drawn: the policy and the layouts' columns
 
   Source in;                // the input's bytes in hand
   Fill fill = nullptr;      // refills in; nullptr: in is all there is
-  void* fill_ctx = nullptr;
+  void* fill_ctx = nullptr;  // handed to fill
   bool ended = false;       // the input has given its end
   Source rest;              // the bytes in hand after an SDC that ended the input
 
   std::array<Source, max_macro_depth> mac{};  // macros running, innermost last
-  int depth = 0;
+  int depth = 0;                              // how many of mac are running
 
   int single = -1;  // G set that a single shift invokes into GL for the next byte; -1 none
-  bool escaped = false;  // the C1 function last handed to c1() came as ESC and its final
   std::vector<std::uint8_t> data;  // operand bytes of the PDI being read
   std::vector<std::uint8_t> seq;   // bytes of the escape sequence being read
+  std::vector<std::uint8_t> body;  // bytes of the definition being read
+  std::uint64_t body_limit = ~std::uint64_t{0};  // a body is read while taken is within this
   std::uint64_t taken = 0;         // bytes taken from all sources, macros included
+};
+
+/// The policy of the reader's reading.
+constexpr const Policy& policy(const Reader& r) { return policies[static_cast<std::size_t>(r.reading)]; }
+
+/// A C0 or C1 control function as the decoder hands it, with the parameter bytes it took by
+/// its row of param_layouts in the reader's reading.
+struct Control {
+  int code = 0;            // C0 byte, or C1 index 0..31
+  bool escaped = false;    // a C1 function in its ESC form
+  std::uint8_t count = 0;  // parameter bytes taken
+  std::uint8_t mask = 0xFF, offset = 0;  // of the row's range: how a byte gives its value
+  std::array<std::uint8_t, 2> param{};  // the bytes taken, as they came
+  std::span<const std::uint8_t> params() const { return {param.data(), count}; }
+  /// The value of parameter i < count.
+  int value(std::size_t i) const { return (param[i] & mask) - offset; }
+};
+
+/// A definition as the drawing reads it: the bytes after its identifier up to END, or up to
+/// the next definition, which is one of its own.
+struct Definition {
+  int kind;  // C1 index 0..4, DEFMACRO to DEFTEXTURE
+  int id;    // its identifier, 0x20..0x7F
+  std::span<const std::uint8_t> body;
+  bool cut_off;  // taken passed Reader::body_limit before the body ended
 };
 
 /// The state of the start of an input; the input's bytes and the counter are kept.
@@ -229,12 +252,12 @@ void collect(Reader& r, C& c) {
       s.p = p;
       continue;
     }
-    if (!r.render) return;
+    if (!policy(r).skips_in_data) return;
     if (ignored_in_data(b)) {
       take(r);
       continue;
     }
-    if ((b & 0x7F) >= 0x20 && setof(r, b) == set_macro) {
+    if (policy(r).macros && (b & 0x7F) >= 0x20 && setof(r, b) == set_macro) {
       take(r);
       c.macro(r, b & 0x7F);
       continue;
@@ -255,13 +278,103 @@ void instruction(Reader& r, C& c, int op) {
     r.dim = f[0];
     r.cx.mvl = f[1];
     r.cx.svl = f[2];
-  } else if (op == 0x20 && r.render && !d.empty() && (d[0] & 1) != 0) {
-    // RESET's domain bit: the renderer obeys it, the disassembler only shows it.
+  } else if (op == 0x20 && policy(r).reset_bit && !d.empty() && (d[0] & 1) != 0) {
     r.dim = 0;
     r.cx.mvl = after_nsr.mvl;
     r.cx.svl = after_nsr.svl;
   }
-  c.pdi(r, op, d);
+  c.pdi(r, read_pdi(r.reading, op, d, r.cx));
+}
+
+// Row of param_layouts + 1 by C0 byte, then by C1 index + 32; 0 for none.
+constexpr auto param_rows = [] {
+  std::array<std::uint8_t, 64> t{};
+  for (std::size_t i = 0; i < param_layouts.size(); ++i)
+    for (int k = param_layouts[i].first; k <= param_layouts[i].last; ++k)
+      t[static_cast<std::size_t>(k + (param_layouts[i].c1 ? 32 : 0))] = static_cast<std::uint8_t>(i + 1);
+  return t;
+}();
+
+// A control, taken, and the parameter bytes after it that its row lets the reading take.
+inline Control control(Reader& r, bool c1, int code, bool escaped) {
+  Control k;
+  k.code = code;
+  k.escaped = escaped;
+  const int row = param_rows[static_cast<std::size_t>((code & 31) + (c1 ? 32 : 0))];
+  if (row == 0) return k;
+  const ParamLayout& p = param_layouts[static_cast<std::size_t>(row - 1)];
+  const Range range = p.reads[static_cast<std::size_t>(r.reading)];
+  k.mask = range.mask;
+  k.offset = p.offset;
+  while (k.count < p.count) {
+    const int b = peek(r);
+    if (!range.has(b)) break;
+    take(r);
+    k.param[k.count++] = static_cast<std::uint8_t>(b);
+  }
+  return k;
+}
+
+// The definition that a C1 index 0..4 starts, and those that end the body of one before
+// them, each an item. A DEFDRCS that ends a DEFDRCS carries no identifier: it defines the
+// next code.
+template <class C>
+void definitions(Reader& r, C& c, const Control& k) {
+  int kind = k.code;
+  int prev = -1;  // the DRCS code just defined, when DEFDRCS ends a DEFDRCS
+  for (bool first = true;; first = false) {
+    int id = 0;
+    if (kind == c1_drcs && prev >= 0) {
+      id = prev == 0x7F ? 0x20 : prev + 1;
+    } else {
+      int b = -1;
+      if (first) {
+        if (k.count == 1) b = k.param[0];
+      } else if ((b = peek(r)) >= 0) {
+        take(r);
+      }
+      if (b < 0 || !drawn_identifiers[static_cast<std::size_t>(kind)].has(b)) return;
+      id = b & 0x7F;
+    }
+    r.body.clear();
+    int then = -1;  // the definition that ended this one
+    bool cut_off = false;
+    for (;;) {
+      if (r.taken > r.body_limit) {
+        cut_off = true;
+        break;
+      }
+      const int b = next(r);
+      if (b < 0) break;
+      int f = -1;
+      if (b >= 0x80 && b <= 0x80 + c1_end) {
+        f = b - 0x80;
+      } else if (b == esc_code) {
+        if (const int b2 = peek(r); b2 >= c1_offset && b2 <= c1_offset + c1_end) {
+          take(r);
+          f = b2 - c1_offset;
+        }
+      }
+      if (f == c1_end) break;
+      if (f >= 0) {
+        then = f;
+        break;
+      }
+      r.body.push_back(static_cast<std::uint8_t>(b));
+    }
+    c.define(r, Definition{kind, id, std::span<const std::uint8_t>{r.body}, cut_off});
+    // A consumer that ends the reader ends the definitions too.
+    if (cut_off || then < 0 || r.ended) return;
+    prev = kind == c1_drcs && then == c1_drcs ? id : -1;
+    kind = then;
+  }
+}
+
+// A C1 function and, where the reading takes them whole, the definitions it starts.
+template <class C>
+void c1(Reader& r, C& c, const Control& k) {
+  c.c1(r, k);
+  if (policy(r).definitions && k.code < c1_end && !r.ended) definitions(r, c, k);
 }
 
 // ESC, taken: a C1 function, a shift, a designation or a sequence to pass on whole.
@@ -270,8 +383,7 @@ void escape(Reader& r, C& c) {
   int f = peek(r);
   if (in(f, 0x40, 0x5F)) {
     take(r);
-    r.escaped = true;
-    return c.c1(r, f - c1_offset);
+    return c1(r, c, control(r, true, f - c1_offset, true));
   }
   if (const ShiftRule* s = esc_shift(f)) {
     take(r);
@@ -298,8 +410,7 @@ void escape(Reader& r, C& c) {
   } else if (in(f, 0x28, 0x2F)) {
     keep(f);
     int b = peek(r);
-    if (b == 0x20 && r.render) {
-      // The renderer takes a space before the final of a macro or DRCS set.
+    if (b == 0x20 && policy(r).spaced_final) {
       keep(b);
       b = peek(r);
       if (b == set_macro || b == set_drcs) {
@@ -422,7 +533,7 @@ void sunk(Reader& r, C& c, T t, int set) {
     t.shift(*s);
     if (p == e || (*p & 0x7F) < 0x20) break;
     set = gset[static_cast<std::size_t>((*p >= 0x80 ? gr : gl) & 3)];
-    if (set == set_pdi || (set == set_macro && r.render)) break;
+    if (set == set_pdi || (set == set_macro && policy(r).macros)) break;
   }
   r.in.p = p;
   r.taken += static_cast<std::uint64_t>(p - begin);
@@ -454,18 +565,36 @@ void characters(Reader& r, C& c, int set) {
     const Source& t = top(r);
     if (t.p == t.end || (*t.p & 0x7F) < 0x20) return;
     set = setof(r, *t.p);
-    if (set == set_pdi || (set == set_macro && r.render)) return;
+    if (set == set_pdi || (set == set_macro && policy(r).macros)) return;
   }
 }
 
 }  // namespace detail
 
-/// Decodes the stream to its end, handing each item to c. With r.render: RESET's domain bit
-/// resets the operand lengths and the dimension, C0 0x00..0x06 and 0x10..0x17 inside PDI data
-/// are passed over, macro-set bytes go to c.macro() (inside PDI data too), and a space before
-/// the final of a macro or DRCS designation is accepted. Without it, any byte but a data byte
-/// ends PDI data.
+/// What the decoder hands its consumer, one call per item; the reader's state already holds
+/// the item's own changes (an NSR's reset, a DOMAIN's lengths, a shift or designation).
 template <class C>
+concept Consumer = requires(C& c, Reader& r, const Control& k, const ShiftRule& s, const PdiItem& pdi,
+                            const Definition& def, std::span<const std::uint8_t> bytes, int n) {
+  c.c0(r, k);  // a C0 control other than ESC and the shifts, with its parameters
+  c.c1(r, k);  // a C1 control 0..31, 8-bit or ESC form, with its parameters
+  c.shift(r, s);  // a locking or single shift, applied
+  c.designate(r, bytes);  // a designation, applied: the bytes after ESC
+  c.escape(r, bytes);  // any other escape sequence: the bytes after ESC that belong to it
+  c.pdi(r, pdi);  // an opcode, cut as the reading takes it (naplps/layout.h)
+  c.stray(r, bytes);  // PDI data without an opcode, 7-bit codes 0x40..0x7F
+  // Graphic characters of set n, raw bytes (bit 7 as sent); for a kanji set whole pairs
+  // and lone spaces. A consumer may add sink(r) and unsink(r, sink) for runs of text and
+  // locking shifts in turn (detail::sunk).
+  c.chars(r, n, bytes);
+  c.dropped(r);  // a kanji first byte whose second byte never came
+  c.macro(r, n);  // a byte of the macro set, where the policy calls macros; may push()
+  c.define(r, def);  // a definition, where the policy reads them whole; after c1() of its code
+};
+
+/// Decodes the stream to its end, handing each item to c: by the reader's policy and the
+/// layouts' columns for its reading.
+template <Consumer C>
 void decode(Reader& r, C& c) {
   for (;;) {
     const int b = peek(r);
@@ -474,8 +603,7 @@ void decode(Reader& r, C& c) {
     if (code < 0x20) {
       take(r);
       if (b >= 0x80) {
-        r.escaped = false;
-        c.c1(r, code);
+        detail::c1(r, c, detail::control(r, true, code, false));
       } else if (b == esc_code) {
         detail::escape(r, c);
       } else if (const ShiftRule* s = c0_shift(b)) {
@@ -486,7 +614,7 @@ void decode(Reader& r, C& c) {
           r.cx = after_nsr;
           r.dim = 0;
         }
-        c.c0(r, b);
+        c.c0(r, detail::control(r, false, b, false));
       }
       continue;
     }
@@ -499,7 +627,7 @@ void decode(Reader& r, C& c) {
         detail::collect(r, c);
         c.stray(r, std::span<const std::uint8_t>{r.data});
       }
-    } else if (set == set_macro && r.render) {
+    } else if (set == set_macro && policy(r).macros) {
       take(r);
       c.macro(r, code);
     } else {

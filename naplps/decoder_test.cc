@@ -1,4 +1,5 @@
 #include "naplps/decoder.h"
+#include "tests/testkit.h"
 
 #include <gtest/gtest.h>
 
@@ -102,27 +103,29 @@ struct Trace {
   std::string macro_bytes;  // what each macro byte runs, when it is not empty
   static std::string hex(std::span<const std::uint8_t> b) {
     std::string s;
-    for (std::uint8_t c : b) {
-      char t[4];
-      std::snprintf(t, sizeof t, " %02x", c);
-      s += t;
-    }
+    if (!b.empty()) s.append(" ").append(testkit::hex(b));
     return s;
   }
   void line(const std::string& s) { out += s + "\n"; }
-  void c0(Reader&, int b) { line("c0 " + std::to_string(b)); }
-  void c1(Reader&, int k) { line("c1 " + std::to_string(k)); }
+  void c0(Reader&, const Control& k) { line("c0 " + std::to_string(k.code) + hex(k.params())); }
+  void c1(Reader&, const Control& k) {
+    line("c1 " + std::to_string(k.code) + (k.escaped ? " esc" : "") + hex(k.params()));
+  }
   void shift(Reader&, const ShiftRule& s) { line(std::string("shift ") + s.comment); }
   void designate(Reader& r, std::span<const std::uint8_t> seq) {
     line("designate" + hex(seq) + " g" + std::to_string(r.cx.gset[1]));
   }
   void escape(Reader&, std::span<const std::uint8_t> seq) { line("escape" + hex(seq)); }
-  void pdi(Reader& r, int op, std::span<const std::uint8_t> d) {
-    line("pdi " + std::to_string(op) + hex(d) + " mvl " + std::to_string(r.cx.mvl) + " dim " + std::to_string(r.dim));
+  void pdi(Reader& r, const PdiItem& it) {
+    line("pdi " + std::to_string(it.op) + hex(it.data) + " mvl " + std::to_string(r.cx.mvl) + " dim " +
+         std::to_string(r.dim) + (it.tail.empty() ? "" : " tail" + hex(it.tail)));
   }
   void stray(Reader&, std::span<const std::uint8_t> d) { line("stray" + hex(d)); }
   void chars(Reader&, int set, std::span<const std::uint8_t> b) { line("chars " + std::to_string(set) + hex(b)); }
   void dropped(Reader&) { line("dropped"); }
+  void define(Reader&, const Definition& d) {
+    line("define " + std::to_string(d.kind) + " " + std::to_string(d.id) + hex(d.body) + (d.cut_off ? " cut off" : ""));
+  }
   void macro(Reader& r, int code) {
     line("macro " + std::to_string(code));
     if (!macro_bytes.empty()) push(r, bytes(macro_bytes));
@@ -131,7 +134,7 @@ struct Trace {
 
 std::string trace(std::string_view s, bool render = false, std::string mac = {}) {
   Reader r;
-  r.render = render;
+  r.reading = render ? Reading::drawing : Reading::listing;
   Trace t;
   t.macro_bytes = std::move(mac);
   setinput(r, bytes(s));
@@ -159,10 +162,23 @@ TEST(Decode, Items) {
       {"a cut designation", "\x1b\x24\x29\x0f\x41", false, "escape 24 29\nshift SI\nchars 66 41\n"},
       {"locking and single shifts", "\x1b\x7d\x19\x41\x41", false,
        "shift * LS2R\nshift * SS2\nchars 124 41\nchars 66 41\n"},
-      {"C1 in both forms", "\x85\x1b\x46", false, "c1 5\nc1 6\n"},
+      {"C1 in both forms", "\x85\x1b\x46", false, "c1 5\nc1 6 esc\n"},
+      {"parameters in the listing's ranges", "\x1c\x2a\x7f\x1f\x41\x42\x43\x86\x45\x80\x7f", false,
+       "c0 28 2a\nchars 66 7f\nc0 31 41 42\nchars 66 43\nc1 6 45\nc1 0 7f\n"},
+      {"parameters in the renderer's ranges", "\x1c\x2a\xff\x1b\x44\x1f\x84\x3f", true,
+       "c0 28 2a ff\nc1 4 esc 1f\nc1 4 3f\n"},
+      {"a definition is an item for the renderer", "\x80\x41\x26\x40\x85\x42", true,
+       "c1 0 41\ndefine 0 65 26 40\nchars 66 42\n"},
+      {"and ordinary content for the listing", "\x80\x41\x26\x40\x85\x42", false,
+       "c1 0 41\nchars 66 26 40\nc1 5\nchars 66 42\n"},
+      {"DEFDRCS after DEFDRCS defines the next code", "\x83\x7f\x41\x1b\x43\x42\x85", true,
+       "c1 3 7f\ndefine 3 127 41\ndefine 3 32 42\n"},
+      {"a texture's identifier out of range drops it", "\x84\x45\x41\x85", true, "c1 4 45\nchars 66 41\nc1 5\n"},
+      {"BLINK's later group is left", "\x0e\x3f\x4c\x4a\x54\x5e\x4c", false,
+       "shift SO\npdi 63 4c 4a 54 5e 4c mvl 2 dim 0 tail 4c\n"},
       {"unknown sequences whole", "\x1b\x31\x1b\x22\x46\x1b\x0f", false,
        "escape 31\nescape 22 46\nescape\nshift SI\n"},
-      {"NSR resets first", "\x1b\x7e\x1f\x41", false, "shift * LS1R\nc0 31\nchars 66 41\n"},
+      {"NSR resets first", "\x1b\x7e\x1f\x41", false, "shift * LS1R\nc0 31 41\n"},
       {"RESET's domain bit: shown only", "\x0e\x21\x6c\x20\x41", false,
        "shift SO\npdi 33 6c mvl 3 dim 1\npdi 32 41 mvl 3 dim 1\n"},
       {"RESET's domain bit: obeyed by the renderer", "\x0e\x21\x6c\x20\x41", true,

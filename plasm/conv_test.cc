@@ -13,7 +13,7 @@ namespace plasm {
 namespace {
 
 using test::hex;
-using test::Sink;
+using test::Capture;
 
 std::string hx(int b) {
   char s[8];
@@ -167,7 +167,7 @@ struct Result {
 
 Result conv_of(std::string_view src, const char* file = "<stdin>") {
   Plasm p;
-  Sink e;
+  Capture e;
   p.efp = e.f;
   p.file = file;
   Result r;
@@ -227,7 +227,7 @@ TEST(Conv, RecordsEachCommandWhenAsked) {
   // Unknown words and loose numbers are no commands; a command's bytes include the shifts it
   // needs; the SI that ends the input belongs to none.
   Plasm p;
-  Sink e;
+  Capture e;
   p.efp = e.f;
   p.env8bit = false;
   std::vector<Dispatched> seen;

@@ -125,7 +125,7 @@ TEST(Ctrl, TypeLeavesOutWhatJisX0208HasNoCodeFor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.src);
     Plasm p;
-    test::Sink e;
+    test::Capture e;
     p.efp = e.f;
     p.file = "f.src";
     p.env8bit = !c.opts.bit7;

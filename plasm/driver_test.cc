@@ -6,7 +6,7 @@
 namespace plasm {
 namespace {
 
-using test::Sink;
+using test::Capture;
 
 TEST(Chgext, DefaultOutputName) {
   struct {
@@ -37,7 +37,7 @@ TEST(Chgext, DefaultOutputName) {
 TEST(Usage, ShowsTheCurrentFactors) {
   Plasm p;
   p.scale = 512;
-  Sink e;
+  Capture e;
   p.efp = e.f;
   usage(p);
   EXPECT_EQ(

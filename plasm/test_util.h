@@ -7,30 +7,21 @@
 #include <string_view>
 
 #include "plasm/plasm.h"
+#include "tests/testkit.h"
 
 namespace plasm::test {
 
-/// Bytes as lower-case hex pairs separated by blanks: "0e 28 40".
-inline std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (!s.empty()) s += ' ';
-    s += digits[c >> 4];
-    s += digits[c & 15];
-  }
-  return s;
-}
+using testkit::hex;
 
 /// Collects what is written to a stream, as open_memstream does, for tests to read back.
-struct Sink {
+struct Capture {
   char* buf = nullptr;
   std::size_t size = 0;
   std::FILE* f = open_memstream(&buf, &size);
-  Sink() = default;
-  Sink(const Sink&) = delete;
-  Sink& operator=(const Sink&) = delete;
-  ~Sink() {
+  Capture() = default;
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+  ~Capture() {
     std::fclose(f);
     std::free(buf);
   }
@@ -73,7 +64,7 @@ inline std::string hexof(std::string_view src, Opts o = {}) {
 /// Runs f(p) with p's output going to a sink; returns what was written.
 template <class F>
 std::string written(Plasm& p, F f) {
-  Sink s;
+  Capture s;
   std::FILE* old = p.ofp;
   p.ofp = s.f;
   f(p);

@@ -232,7 +232,7 @@ bool changed(const Render& r, const Show& s) {
   return r.d.objects != s.objects || (r.d.shapes.size() > 1 && r.g.map != s.map);
 }
 
-void take(Render& r, Show& s) {
+void snapshot(Render& r, Show& s) {
   if (s.failed) return;
   // A page of many pauses would write a file for each: past the bound the show ends.
   if (s.taken == max_screens) {
@@ -268,7 +268,7 @@ void screen(Render& r, void* ctx) {
   const bool png = s->job.format == Format::png;
   budget::spend(r, (png ? budget::times(pixels, budget::screen_pixel) : budget::screen) +
                        budget::times(r.d.pts.size(), png ? budget::redrawn : budget::point));
-  take(r, *s);
+  snapshot(r, *s);
 }
 
 // Past a bound the page stops, and what was drawn so far is the picture; past the nesting
@@ -330,7 +330,7 @@ bool slides(Render& r, Job& job, std::FILE* f, const char* label, std::string st
   Show s{job, std::move(stem), std::move(claim)};
   const bool failed = run_show(r, job, f, s);
   report_bounds(r, job, label);
-  if (take_last(r, s, failed)) take(r, s);
+  if (take_last(r, s, failed)) snapshot(r, s);
   return failed;
 }
 
@@ -341,7 +341,7 @@ bool book(Render& r, Job& job, std::FILE* f, const char* label, const char* name
   BookPtr b = open_book(r);
   Show s{job, {}, {}, b.get()};
   const bool failed = run_show(r, job, f, s);
-  if (take_last(r, s, failed)) take(r, s);
+  if (take_last(r, s, failed)) snapshot(r, s);
   if (s.taken != 0 && claim != nullptr) job.claims.emplace(claim->file, *claim);
   const bool open = s.taken != 0 && open_picture(job, name);
   report_bounds(r, job, label);

@@ -19,52 +19,44 @@ constexpr Ink white{Ink::ink_direct, {255, 255, 255}};
 constexpr Ink black{Ink::ink_direct, {0, 0, 0}};
 constexpr Ink entry(int e) { return Ink{static_cast<std::int8_t>(e & 15), {}}; }
 
-// C1 indexes of the definitions and their terminator.
-constexpr int def_macro = 0, def_pmacro = 1, def_tmacro = 2, def_drcs = 3, def_texture = 4, def_end = 5;
+// C1 indexes of the definitions.
+constexpr int def_macro = 0, def_pmacro = 1, def_tmacro = 2, def_drcs = nc::c1_drcs, def_texture = 4;
 
-struct Q {
+// A point of the unit screen in fixed point, 13 fraction bits, wide enough for sums.
+struct UnitPoint {
   std::int64_t x, y;
 };
-Q operator+(Q a, Q b) { return {a.x + b.x, a.y + b.y}; }
-bool operator==(Q a, Q b) { return a.x == b.x && a.y == b.y; }
+UnitPoint operator+(UnitPoint a, UnitPoint b) { return {a.x + b.x, a.y + b.y}; }
+bool operator==(UnitPoint a, UnitPoint b) { return a.x == b.x && a.y == b.y; }
 
-// The data of one PDI and the operand lengths in force.
-struct In {
-  std::span<const std::uint8_t> d;
-  int mvl, svl, dim;
-};
-
-// Operands of one kind from some byte on: each len bytes, the last perhaps short.
-struct Operands {
-  std::span<const std::uint8_t> d;
-  std::size_t len;
-  int dim;
-  std::size_t size() const { return (d.size() + len - 1) / len; }
-  std::span<const std::uint8_t> raw(std::size_t i) const {
-    const std::size_t o = i * len;
-    return d.subspan(o, std::min(len, d.size() - o));
-  }
-  Q point(std::size_t i) const {
+// One PDI as the drawing reads it (naplps/layout.h), with the operand lengths and the
+// dimension its values are read in.
+struct Pdi {
+  const nc::PdiItem& it;
+  int mvl, dim;
+  bool has_param(std::size_t i) const { return i < it.params.size(); }
+  // Parameter byte i, 0 when it did not come.
+  int param(std::size_t i) const { return has_param(i) ? it.params[i] : 0; }
+  std::size_t size() const { return it.size(); }
+  std::span<const std::uint8_t> raw(std::size_t i) const { return it[i].bytes; }
+  UnitPoint point(std::size_t i) const {
     const nc::Pair p = nc::unpack_point(raw(i), dim);
     return {p.x, p.y};
   }
+  Rgb colour(std::size_t i) const;
+  std::int32_t address(std::size_t i) const { return nc::unpack_addr(raw(i)); }
 };
-Operands points(const In& in, std::size_t skip = 0) {
-  return {in.d.subspan(std::min(skip, in.d.size())), static_cast<std::size_t>(in.mvl) + 1, in.dim};
-}
-Operands triples(const In& in) { return {in.d, static_cast<std::size_t>(in.mvl) + 1, 0}; }
-Operands addresses(const In& in) { return {in.d, static_cast<std::size_t>(in.svl) + 1, 0}; }
 
-P pos(const Render& r, Q q) { return at(r, q.x, q.y); }
-Q here(const Render& r) { return {r.g.px, r.g.py}; }
-void moveto(Render& r, Q q) {
+UserPoint pos(const Render& r, UnitPoint q) { return at(r, q.x, q.y); }
+UnitPoint here(const Render& r) { return {r.g.px, r.g.py}; }
+void moveto(Render& r, UnitPoint q) {
   r.g.px = q.x;
   r.g.py = q.y;
 }
 
 // The smallest step of a coordinate at the present operand length.
-std::int64_t min_step(const In& in) {
-  const int bits = (in.dim != 0 ? 2 : 3) * (in.mvl + 1);
+std::int64_t min_step(const Pdi& o) {
+  const int bits = (o.dim != 0 ? 2 : 3) * (o.mvl + 1);
   return std::int64_t{1} << std::max(0, 14 - bits);
 }
 
@@ -91,6 +83,7 @@ Rgb rgb(std::span<const std::uint8_t> raw, int mvl) {
   const auto t = nc::unpack_triple(raw);
   return {component(t[1], mvl), component(t[0], mvl), component(t[2], mvl)};
 }
+Rgb Pdi::colour(std::size_t i) const { return rgb(raw(i), mvl); }
 
 void setentry(Render& r, int e, Rgb c) {
   // Writes to entry 0 would turn every nominal black into the colour.
@@ -105,11 +98,11 @@ Rgb resolve(const Render& r, const Ink& ink) {
 // Shapes.
 
 // An arc from s through m to e; without e, or with e at s, the circle of diameter s-m.
-void arc(Render& r, Q s, Q m, std::optional<Q> e, bool filled) {
-  const P ps = pos(r, s), pm = pos(r, m);
-  std::vector<P> pts{ps};
+void arc(Render& r, UnitPoint s, UnitPoint m, std::optional<UnitPoint> e, bool filled) {
+  const UserPoint ps = pos(r, s), pm = pos(r, m);
+  std::vector<UserPoint> pts{ps};
   if (!e || *e == s) {
-    const P c{(ps.x + pm.x) / 2, (ps.y + pm.y) / 2};
+    const UserPoint c{(ps.x + pm.x) / 2, (ps.y + pm.y) / 2};
     const double rad = std::hypot(ps.x - c.x, ps.y - c.y);
     if (rad > 0) {
       arc_points(r, pts, c, rad, std::atan2(ps.y - c.y, ps.x - c.x), 2 * std::numbers::pi, ps);
@@ -117,7 +110,7 @@ void arc(Render& r, Q s, Q m, std::optional<Q> e, bool filled) {
     }
     return filled ? area(r, pts, false, true) : outline(r, pts, rad > 0, true);
   }
-  const P pe = pos(r, *e);
+  const UserPoint pe = pos(r, *e);
   const double bx = pm.x - ps.x, by = pm.y - ps.y, cx = pe.x - ps.x, cy = pe.y - ps.y;
   const double d = 2 * (bx * cy - by * cx);
   const bool collinear = static_cast<double>(m.x - s.x) * static_cast<double>(e->y - s.y) ==
@@ -128,10 +121,10 @@ void arc(Render& r, Q s, Q m, std::optional<Q> e, bool filled) {
   }
   const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
   const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
-  const P c{ps.x + ux, ps.y + uy};
+  const UserPoint c{ps.x + ux, ps.y + uy};
   const double rad = std::hypot(ux, uy);
   constexpr double turn = 2 * std::numbers::pi;
-  auto angle = [&](P p) { return std::atan2(p.y - c.y, p.x - c.x); };
+  auto angle = [&](UserPoint p) { return std::atan2(p.y - c.y, p.x - c.x); };
   const double a0 = angle(ps);
   auto ccw = [&](double a) {
     const double v = std::fmod(a - a0, turn);
@@ -145,30 +138,30 @@ void arc(Render& r, Q s, Q m, std::optional<Q> e, bool filled) {
 }
 
 // A smooth curve through all points: a cardinal spline of tension 0 as cubic Bezier pieces.
-void spline(Render& r, std::span<const Q> qs, bool filled) {
-  std::vector<P> k;
-  for (const Q& q : qs) k.push_back(pos(r, q));
+void spline(Render& r, std::span<const UnitPoint> qs, bool filled) {
+  std::vector<UserPoint> k;
+  for (const UnitPoint& q : qs) k.push_back(pos(r, q));
   const std::size_t n = k.size();
-  std::vector<P> pts{k[0]};
+  std::vector<UserPoint> pts{k[0]};
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    const P a = k[i], d = k[i + 1];
-    const P before = k[i == 0 ? 0 : i - 1], after = k[std::min(i + 2, n - 1)];
-    const P b{a.x + (d.x - before.x) / 6, a.y + (d.y - before.y) / 6};
-    const P c{d.x - (after.x - a.x) / 6, d.y - (after.y - a.y) / 6};
+    const UserPoint a = k[i], d = k[i + 1];
+    const UserPoint before = k[i == 0 ? 0 : i - 1], after = k[std::min(i + 2, n - 1)];
+    const UserPoint b{a.x + (d.x - before.x) / 6, a.y + (d.y - before.y) / 6};
+    const UserPoint c{d.x - (after.x - a.x) / 6, d.y - (after.y - a.y) / 6};
     bezier_points(r, pts, a, b, c, d);
   }
   return filled ? area(r, pts, true, false) : outline(r, pts, false, true);
 }
 
-void rectangle(Render& r, Q o, Q size, bool filled) {
-  const P a = pos(r, o), b = pos(r, o + size);
-  const std::array<P, 4> pts{{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}};
+void rectangle(Render& r, UnitPoint o, UnitPoint size, bool filled) {
+  const UserPoint a = pos(r, o), b = pos(r, o + size);
+  const std::array<UserPoint, 4> pts{{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}};
   return filled ? area(r, pts, false, true) : outline(r, pts, true, false);
 }
 
-void polygon(Render& r, std::span<const Q> qs, bool filled) {
-  std::vector<P> pts;
-  for (const Q& q : qs) pts.push_back(pos(r, q));
+void polygon(Render& r, std::span<const UnitPoint> qs, bool filled) {
+  std::vector<UserPoint> pts;
+  for (const UnitPoint& q : qs) pts.push_back(pos(r, q));
   return filled ? area(r, pts, false, false) : outline(r, pts, true, false);
 }
 
@@ -180,11 +173,11 @@ void cut(Render& r) {
 
 // PDI handlers, one per opcode.
 
-using Handler = void (*)(Render&, const In&);
+using Handler = void (*)(Render&, const Pdi&);
 
-void reset(Render& r, const In& in) {
-  const auto f1 = nc::reset_fields1(in.d.size() > 0 ? in.d[0] : 0);  // clear, colour, domain
-  const auto f2 = nc::reset_fields2(in.d.size() > 1 ? in.d[1] : 0);  // bits 5..0
+void reset(Render& r, const Pdi& o) {
+  const auto f1 = nc::reset_fields1(o.param(0));  // clear, colour, domain
+  const auto f2 = nc::reset_fields2(o.param(1));  // bits 5..0
   Graphics& g = r.g;
   if (f1[2] != 0) g.pw = g.ph = 0;  // the operand lengths the decoder has reset
   switch (f1[1]) {
@@ -235,69 +228,64 @@ void reset(Render& r, const In& in) {
   if (f2[0] != 0) r.drcs.fill(-1);
 }
 
-void domain(Render& r, const In& in) {
+void domain(Render& r, const Pdi& o) {
   // The decoder has taken the lengths and the dimension; the pel is read with them.
-  const Operands o = points(in, 1);
-  if (in.d.empty() || o.size() == 0) return;
-  const Q p = o.point(0);
+  if (o.size() == 0) return;
+  const UnitPoint p = o.point(0);
   r.g.pw = static_cast<std::int32_t>(p.x);
   r.g.ph = static_cast<std::int32_t>(p.y);
 }
 
-void text(Render& r, const In& in) {
+void text(Render& r, const Pdi& o) {
   Text& t = r.t;
-  if (in.d.size() > 0) {
-    const auto f = nc::text_fields(in.d[0]);
+  if (o.has_param(0)) {
+    const auto f = nc::text_fields(o.param(0));
     t.spacing = f[0];
     t.path = f[1];
     t.rotation = f[2];
   }
-  if (in.d.size() > 1) {
-    const auto f = nc::text_fields(in.d[1]);
+  if (o.has_param(1)) {
+    const auto f = nc::text_fields(o.param(1));
     t.cursor = f[0];
     t.coupling = f[1];
     t.rows = f[2];
   }
-  const Operands o = points(in, 2);
-  if (in.d.size() > 2 && o.size() > 0) {
-    const Q s = o.point(0);
+  if (o.size() > 0) {
+    const UnitPoint s = o.point(0);
     t.cw = static_cast<std::int32_t>(s.x);
     t.ch = static_cast<std::int32_t>(s.y);
   }
 }
 
-void texture(Render& r, const In& in) {
-  if (in.d.empty()) return;
-  const auto f = nc::texture_fields(in.d[0]);
+void texture(Render& r, const Pdi& o) {
+  if (!o.has_param(0)) return;
+  const auto f = nc::texture_fields(o.param(0));
   r.g.pattern = f[0];
   r.g.highlight = f[1] != 0;
   r.g.linetex = f[2];
-  const Operands o = points(in, 1);
   if (o.size() > 0) {
-    const Q s = o.point(0);
+    const UnitPoint s = o.point(0);
     r.g.mw = static_cast<std::int32_t>(s.x);
     r.g.mh = static_cast<std::int32_t>(s.y);
   }
 }
 
 template <bool rel>
-Q step(Q from, Q operand) {
+UnitPoint step(UnitPoint from, UnitPoint operand) {
   return rel ? from + operand : operand;
 }
 
 template <bool rel>
-void pset(Render& r, const In& in) {
-  const Operands o = points(in);
-  Q p = here(r);
+void pset(Render& r, const Pdi& o) {
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) p = step<rel>(p, o.point(i));
   moveto(r, p);
   point_moved(r);
 }
 
 template <bool rel>
-void pointpdi(Render& r, const In& in) {
-  const Operands o = points(in);
-  Q p = here(r);
+void pointpdi(Render& r, const Pdi& o) {
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) {
     p = step<rel>(p, o.point(i));
     point(r, pos(r, p), pel(r, r.g.pw, r.g.ph));
@@ -307,10 +295,9 @@ void pointpdi(Render& r, const In& in) {
 }
 
 template <bool rel>
-void line(Render& r, const In& in) {
-  const Operands o = points(in);
-  Q p = here(r);
-  std::vector<P> pts{pos(r, p)};
+void line(Render& r, const Pdi& o) {
+  UnitPoint p = here(r);
+  std::vector<UserPoint> pts{pos(r, p)};
   for (std::size_t i = 0; i < o.size(); ++i) {
     p = step<rel>(p, o.point(i));
     pts.push_back(pos(r, p));
@@ -321,15 +308,14 @@ void line(Render& r, const In& in) {
 }
 
 template <bool rel>
-void sline(Render& r, const In& in) {
+void sline(Render& r, const Pdi& o) {
   // Pairs of a set point, always absolute, and an end; a lone last point only sets.
-  const Operands o = points(in);
-  Q p = here(r);
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); i += 2) {
     p = o.point(i);
     if (i + 1 == o.size()) break;
-    const Q e = step<rel>(p, o.point(i + 1));
-    const std::array<P, 2> pts{pos(r, p), pos(r, e)};
+    const UnitPoint e = step<rel>(p, o.point(i + 1));
+    const std::array<UserPoint, 2> pts{pos(r, p), pos(r, e)};
     outline(r, pts, false, false);
     p = e;
   }
@@ -338,10 +324,9 @@ void sline(Render& r, const In& in) {
 }
 
 template <bool filled>
-void arcpdi(Render& r, const In& in) {
+void arcpdi(Render& r, const Pdi& o) {
   // Each point a displacement from the one before it.
-  const Operands o = points(in);
-  std::vector<Q> qs{here(r)};
+  std::vector<UnitPoint> qs{here(r)};
   for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   if (qs.size() == 2) arc(r, qs[0], qs[1], std::nullopt, filled);
   if (qs.size() == 3) arc(r, qs[0], qs[1], qs[2], filled);
@@ -351,19 +336,18 @@ void arcpdi(Render& r, const In& in) {
 }
 
 template <bool filled>
-void sarc(Render& r, const In& in) {
+void sarc(Render& r, const Pdi& o) {
   // Triples of an absolute start, a middle and an end; a final pair is a circle.
-  const Operands o = points(in);
-  Q p = here(r);
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); i += 3) {
     p = o.point(i);
     if (i + 1 == o.size()) break;
-    const Q m = p + o.point(i + 1);
+    const UnitPoint m = p + o.point(i + 1);
     if (i + 2 == o.size()) {
       arc(r, p, m, std::nullopt, filled);
       break;
     }
-    const Q e = m + o.point(i + 2);
+    const UnitPoint e = m + o.point(i + 2);
     arc(r, p, m, e, filled);
     p = e;
   }
@@ -372,12 +356,11 @@ void sarc(Render& r, const In& in) {
 }
 
 template <bool filled>
-void rect(Render& r, const In& in) {
+void rect(Render& r, const Pdi& o) {
   // Side by side, as in a bar chart: each starts where the one before ended in x.
-  const Operands o = points(in);
-  Q p = here(r);
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) {
-    const Q s = o.point(i);
+    const UnitPoint s = o.point(i);
     rectangle(r, p, s, filled);
     p.x += s.x;
   }
@@ -386,13 +369,12 @@ void rect(Render& r, const In& in) {
 }
 
 template <bool filled>
-void srect(Render& r, const In& in) {
-  const Operands o = points(in);
-  Q p = here(r);
+void srect(Render& r, const Pdi& o) {
+  UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); i += 2) {
     p = o.point(i);
     if (i + 1 == o.size()) break;
-    const Q s = o.point(i + 1);
+    const UnitPoint s = o.point(i + 1);
     rectangle(r, p, s, filled);
     p.x += s.x;
   }
@@ -401,30 +383,27 @@ void srect(Render& r, const In& in) {
 }
 
 template <bool filled>
-void poly(Render& r, const In& in) {
-  const Operands o = points(in);
+void poly(Render& r, const Pdi& o) {
   if (o.size() == 0) return;
-  std::vector<Q> qs{here(r)};
+  std::vector<UnitPoint> qs{here(r)};
   for (std::size_t i = 0; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   polygon(r, qs, filled);
   point_moved(r);
 }
 
 template <bool filled>
-void spoly(Render& r, const In& in) {
-  const Operands o = points(in);
+void spoly(Render& r, const Pdi& o) {
   if (o.size() == 0) return;
-  std::vector<Q> qs{o.point(0)};
+  std::vector<UnitPoint> qs{o.point(0)};
   for (std::size_t i = 1; i < o.size(); ++i) qs.push_back(qs.back() + o.point(i));
   polygon(r, qs, filled);
   moveto(r, qs[0]);
   point_moved(r);
 }
 
-void field(Render& r, const In& in) {
-  const Operands o = points(in);
+void field(Render& r, const Pdi& o) {
   Graphics& g = r.g;
-  Q origin{0, 0}, size{unit, unit};
+  UnitPoint origin{0, 0}, size{unit, unit};
   if (o.size() == 1) {
     origin = here(r);
     size = o.point(0);
@@ -455,21 +434,22 @@ struct Bits {
   void next_byte() { pos = (pos + 5) / 6 * 6; }
 };
 
-void incrpoint(Render& r, const In& in) {
-  if (in.d.empty()) return;
-  const std::size_t p = in.d[0] & 0x3F;
+void incrpoint(Render& r, const Pdi& o) {
+  const std::span<const std::uint8_t> d = o.it.operands;  // a count of bits, then the bits
+  if (d.empty()) return;
+  const std::size_t p = d[0] & 0x3F;
   if (p < 1 || p > 48) return;
   Graphics& g = r.g;
-  const std::int64_t sw = g.pw != 0 ? g.pw : min_step(in), sh = g.ph != 0 ? g.ph : min_step(in);
+  const std::int64_t sw = g.pw != 0 ? g.pw : min_step(o), sh = g.ph != 0 ? g.ph : min_step(o);
   const std::int64_t x0 = std::min(g.fx, g.fx + g.fw), x1 = std::max(g.fx, g.fx + g.fw);
   const std::int64_t y0 = std::min(g.fy, g.fy + g.fh), y1 = std::max(g.fy, g.fy + g.fh);
   auto in_x = [&](std::int64_t x) { return std::min(x, x + sw) >= x0 && std::max(x, x + sw) <= x1; };
   auto in_y = [&](std::int64_t y) { return std::min(y, y + sh) >= y0 && std::max(y, y + sh) <= y1; };
-  Q q = here(r);
+  UnitPoint q = here(r);
   if (!in_x(q.x) || !in_y(q.y)) return;
-  const P pl = pel(r, static_cast<std::int32_t>(std::clamp<std::int64_t>(sw, -unit, unit)),
+  const UserPoint pl = pel(r, static_cast<std::int32_t>(std::clamp<std::int64_t>(sw, -unit, unit)),
                    static_cast<std::int32_t>(std::clamp<std::int64_t>(sh, -unit, unit)));
-  Bits bits{in.d.subspan(1)};
+  Bits bits{d.subspan(1)};
   while (bits.has(p) && r.stop == running) {
     const std::uint64_t v = bits.get(p);
     if (g.mode == 0) {
@@ -504,13 +484,11 @@ void incrpoint(Render& r, const In& in) {
 
 // The moves of INCRLINE and INCRPOLY: fn(move, draw) after each move, toggle() at a toggle.
 template <class Move, class Toggle>
-void scribble(const In& in, Q& q, Move fn, Toggle toggle) {
-  const Operands o = points(in);
+void scribble(const Pdi& o, UnitPoint& q, Move fn, Toggle toggle) {
+  // A step, then the moves.
   if (o.size() == 0) return;
-  Q s = o.point(0);
-  const std::size_t n = static_cast<std::size_t>(in.mvl) + 1;
-  if (in.d.size() <= n) return;
-  const std::span<const std::uint8_t> codes = in.d.subspan(n);
+  UnitPoint s = o.point(0);
+  const std::span<const std::uint8_t> codes = o.it.from(1);
   const std::size_t count = 3 * codes.size();
   auto code = [&](std::size_t i) { return (codes[i / 3] >> (4 - 2 * (i % 3))) & 3; };
   for (std::size_t i = 0; i < count; ++i) {
@@ -530,17 +508,17 @@ void scribble(const In& in, Q& q, Move fn, Toggle toggle) {
   }
 }
 
-void incrline(Render& r, const In& in) {
-  Q q = here(r);
+void incrline(Render& r, const Pdi& o) {
+  UnitPoint q = here(r);
   bool draw = true;
-  std::vector<P> run{pos(r, q)};
+  std::vector<UserPoint> run{pos(r, q)};
   auto flush = [&] {
     if (run.size() >= 2) outline(r, run, false, false);
     run.assign(1, pos(r, q));
   };
   scribble(
-      in, q,
-      [&](Q at) {
+      o, q,
+      [&](UnitPoint at) {
         if (draw) {
           run.push_back(pos(r, at));
         } else {
@@ -556,43 +534,41 @@ void incrline(Render& r, const In& in) {
   point_moved(r);
 }
 
-void incrpoly(Render& r, const In& in) {
-  const Q start = here(r);
-  Q q = start;
-  std::vector<Q> qs{start};
-  scribble(in, q, [&](Q at) { qs.push_back(at); }, [] {});
+void incrpoly(Render& r, const Pdi& o) {
+  const UnitPoint start = here(r);
+  UnitPoint q = start;
+  std::vector<UnitPoint> qs{start};
+  scribble(o, q, [&](UnitPoint at) { qs.push_back(at); }, [] {});
   polygon(r, qs, true);
   moveto(r, start);
   point_moved(r);
 }
 
-void setcolor(Render& r, const In& in) {
-  const Operands o = triples(in);
+void setcolor(Render& r, const Pdi& o) {
   Graphics& g = r.g;
   if (g.mode == 0) {
     // Without an operand the colour is transparent, shown as nominal black.
-    g.ink = o.size() == 0 ? black : Ink{Ink::ink_direct, rgb(o.raw(o.size() - 1), in.mvl)};
+    g.ink = o.size() == 0 ? black : Ink{Ink::ink_direct, o.colour(o.size() - 1)};
     return;
   }
   int e = g.ink.entry;
   if (o.size() == 0) return setentry(r, e, {});
   for (std::size_t i = 0; i < o.size() && e >= 0; ++i) {
-    setentry(r, e, rgb(o.raw(i), in.mvl));
+    setentry(r, e, o.colour(i));
     e = reflected_next(e);
   }
 }
 
-void selectcolor(Render& r, const In& in) {
-  const Operands o = addresses(in);
+void selectcolor(Render& r, const Pdi& o) {
   Graphics& g = r.g;
   if (o.size() == 0) {
     g.ink = Ink{Ink::ink_direct, resolve(r, g.ink)};
     g.mode = 0;
   } else if (o.size() == 1) {
     g.mode = 1;
-    g.ink = entry(entry_of(nc::unpack_addr(o.raw(0))));
+    g.ink = entry(entry_of(o.address(0)));
   } else {
-    const int a = entry_of(nc::unpack_addr(o.raw(0))), b = entry_of(nc::unpack_addr(o.raw(1)));
+    const int a = entry_of(o.address(0)), b = entry_of(o.address(1));
     // Equal addresses change only the background, but a direct colour of mode 0 has no entry
     // for SETCOLOR to write: the address is the drawing colour then too.
     if (a != b || g.ink.entry < 0) g.ink = entry(a);
@@ -602,12 +578,12 @@ void selectcolor(Render& r, const In& in) {
 }
 
 // A pause ends a screen of a slide show; without its marker it is discarded.
-void wait(Render& r, const In& in) {
-  if (!in.d.empty() && in.d[0] == nc::wait_marker) cut(r);
+void wait(Render& r, const Pdi& o) {
+  if (o.it.marked) cut(r);
 }
 
 // A still picture shows the colour map without blinking.
-void nothing(Render&, const In&) {}
+void nothing(Render&, const Pdi&) {}
 
 // ORDER PDI: the index is the opcode - 0x20.
 constexpr std::array<Handler, 32> pditbl{{
@@ -629,10 +605,10 @@ void halt(nc::Reader& rd) {
   rd.ended = true;
 }
 
-void define(Render& r, nc::Reader& rd, int kind);
+void define(Render& r, nc::Reader& rd, const nc::Definition& def);
 
 // NSR and its two parameters, rows from the top and columns.
-void nsr(Render& r, nc::Reader& rd) {
+void nsr(Render& r, const nc::Control& k) {
   Graphics& g = r.g;
   g.pw = g.ph = 0;
   texture_reset(r);
@@ -642,47 +618,35 @@ void nsr(Render& r, nc::Reader& rd) {
   text_reset(r);
   r.t.cx = cx;
   r.t.cy = cy;
-  std::array<int, 2> v{};
-  int n = 0;
-  for (; n < 2; ++n) {
-    const int b = nc::peek(rd);
-    if (b < 0x40 || b > 0x7E) break;
-    nc::take(rd);
-    v[static_cast<std::size_t>(n)] = b - nc::nsr_offset;
-  }
-  if (n == 2) {
+  if (k.count == 2) {
     const std::int64_t w = r.t.cw, h = r.t.ch;
-    r.t.cx = std::clamp<std::int64_t>(v[1] * w, 0, unit - std::abs(w));
-    r.t.cy = std::clamp<std::int64_t>(unit * 3 / 4 - (v[0] + 1) * h, 0, unit * 3 / 4 - std::abs(h));
+    r.t.cx = std::clamp<std::int64_t>(k.value(1) * w, 0, unit - std::abs(w));
+    r.t.cy = std::clamp<std::int64_t>(unit * 3 / 4 - (k.value(0) + 1) * h, 0, unit * 3 / 4 - std::abs(h));
   }
 }
 
 // APS: row and column from the lower left; a control in place of a parameter discards it.
-void aps(Render& r, nc::Reader& rd) {
-  std::array<int, 2> v{};
-  for (int& x : v) {
-    const int b = nc::peek(rd);
-    if (b < 0 || (b & 0x7F) < 0x20) return;
-    nc::take(rd);
-    x = (b & 0x7F) - nc::aps_offset;
-  }
-  r.t.cx = v[1] * std::int64_t{r.t.cw};
-  r.t.cy = v[0] * std::int64_t{r.t.ch};
+void aps(Render& r, const nc::Control& k) {
+  if (k.count < 2) return;
+  r.t.cx = k.value(1) * std::int64_t{r.t.cw};
+  r.t.cy = k.value(0) * std::int64_t{r.t.ch};
 }
 
 struct Consumer {
   Render& r;
 
-  // Once past a bound the reader ends and nothing more is executed.
-  bool live(nc::Reader& rd) {
-    if (r.stop == running && rd.taken > r.max_bytes) r.stop = too_long;
+  // Once past a bound the reader ends and nothing more is executed. The bound is checked at
+  // a control, before the parameters that the decoder took with it.
+  bool live(nc::Reader& rd, std::size_t params = 0) {
+    if (r.stop == running && rd.taken - params > r.max_bytes) r.stop = too_long;
     if (r.stop == running) return true;
     halt(rd);
     return false;
   }
 
-  void c0(nc::Reader& rd, int b) {
-    if (!live(rd)) return;
+  void c0(nc::Reader& rd, const nc::Control& k) {
+    if (!live(rd, k.count)) return;
+    const int b = k.code;
     const bool cursor = b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0B || b == 0x0D || b == 0x1E;
     text_break(r, !cursor);
     switch (b) {
@@ -692,35 +656,33 @@ struct Consumer {
         home(r);
         break;
       case 0x18: nc::end_macros(rd); break;  // CAN
-      case nc::aps_code: aps(r, rd); break;
-      case nc::nsr_code: nsr(r, rd); break;
+      case nc::aps_code: aps(r, k); break;
+      case nc::nsr_code: nsr(r, k); break;
       default:
         if (cursor) cursor_control(r, b);
         break;
     }
   }
-  void c1(nc::Reader& rd, int i) {
-    if (!live(rd)) return;
+  void c1(nc::Reader& rd, const nc::Control& k) {
+    if (!live(rd, k.count)) return;
+    const int i = k.code;
     if (i == nc::c1_repeat) {
       // The count, for the character before; without one nothing is repeated.
-      if (const int b = nc::peek(rd); b >= nc::repeat_offset && b <= 0x7E) {
-        nc::take(rd);
-        repeat(r, b - nc::repeat_offset, false);
-      }
+      if (k.count == 1) repeat(r, k.value(0), false);
       return;
     }
     if (i == nc::c1_repeat + 1) return repeat(r, 0, true);  // REPTEOL
     text_break(r);
-    if (i <= def_texture) return define(r, rd, i);
+    if (i <= def_texture) return;  // the decoder hands the definition next
     attribute(r, i);
   }
   void shift(nc::Reader&, const nc::ShiftRule&) {}
   void designate(nc::Reader&, std::span<const std::uint8_t>) {}
   void escape(nc::Reader&, std::span<const std::uint8_t>) { text_break(r); }
-  void pdi(nc::Reader& rd, int op, std::span<const std::uint8_t> data) {
+  void pdi(nc::Reader& rd, const nc::PdiItem& it) {
     if (!live(rd)) return;
     text_break(r);
-    pditbl[static_cast<std::size_t>(op - 0x20)](r, In{data, rd.cx.mvl, rd.cx.svl, rd.dim});
+    pditbl[static_cast<std::size_t>(it.op - 0x20)](r, Pdi{it, rd.cx.mvl, rd.dim});
     if (r.stop != running) halt(rd);
   }
   void stray(nc::Reader&, std::span<const std::uint8_t>) { text_break(r); }
@@ -730,6 +692,7 @@ struct Consumer {
     if (r.stop != running) halt(rd);
   }
   void dropped(nc::Reader&) {}
+  void define(nc::Reader& rd, const nc::Definition& d) { plrender::define(r, rd, d); }
   void macro(nc::Reader& rd, int code) {
     if (!live(rd) || code == r.pdefining) return;
     const auto& m = r.macros[static_cast<std::size_t>(code - 0x20) % r.macros.size()];
@@ -753,8 +716,9 @@ void run_body(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> b
   nc::Reader sub;
   sub.cx = rd.cx;
   sub.dim = rd.dim;
-  sub.render = true;
+  sub.reading = nc::Reading::drawing;
   sub.taken = rd.taken;
+  sub.body_limit = rd.body_limit;
   nc::setinput(sub, body);
   const int outer = r.pdefining;
   r.pdefining = id;
@@ -812,76 +776,36 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   return static_cast<int>(bs.size() - 1);
 }
 
-// DEFMACRO .. DEFTEXTURE: an identifier, then the bytes up to END or the next definition,
-// which starts one of its own.
-void define(Render& r, nc::Reader& rd, int kind) {
-  int prev = -1;  // the DRCS code just defined, when DEFDRCS ends a DEFDRCS
-  for (;;) {
-    int id = 0;
-    if (kind == def_drcs && prev >= 0) {
-      // It carries no identifier: the next code.
-      id = prev == 0x7F ? 0x20 : prev + 1;
-    } else {
-      // A bad identifier is dropped with the definition's code.
-      const int b = nc::peek(rd);
-      if (b < 0) return;
-      nc::take(rd);
-      id = b & 0x7F;
-      if (id < 0x20 || (kind == def_texture && (id < 0x41 || id > 0x44))) return;
-    }
-    std::vector<std::uint8_t> body;
-    int next = -1;  // the definition that ended this one
-    for (;;) {
-      if (rd.taken > r.max_bytes) {
-        r.stop = too_long;
-        return halt(rd);
-      }
-      const int b = nc::next(rd);
-      if (b < 0) break;
-      int f = -1;
-      if (b >= 0x80 && b <= 0x80 + def_end) {
-        f = b - 0x80;
-      } else if (b == nc::esc_code) {
-        if (const int b2 = nc::peek(rd); b2 >= 0x40 && b2 <= 0x40 + def_end) {
-          nc::take(rd);
-          f = b2 - 0x40;
-        }
-      }
-      if (f == def_end) break;
-      if (f >= 0) {
-        next = f;
-        break;
-      }
-      body.push_back(static_cast<std::uint8_t>(b));
-    }
-    const auto slot_of = static_cast<std::size_t>(id - 0x20);
-    auto& slot = r.macros[slot_of];
-    switch (kind) {
-      case def_macro:
-      case def_pmacro:
-        // The old body may be running, here or in a definition around this one: it stays.
-        if (!slot.empty()) r.retired.push_back(std::move(slot));
-        slot = std::move(body);
-        if (kind == def_pmacro && !slot.empty()) run_body(r, rd, id, slot);
-        break;
-      case def_tmacro: break;  // kept for transmission, never drawn
-      case def_drcs: {
-        int& d = r.drcs[slot_of];
-        // Empty content makes the code a space again.
-        d = body.empty() ? -1 : pattern(r, rd, body, r.t.cw, r.t.ch, d);
-        break;
-      }
-      default: {
-        int& m = r.g.masks[static_cast<std::size_t>(id - 0x41)];
-        m = body.empty() ? -1 : pattern(r, rd, body, r.g.mw, r.g.mh, m);
-        break;
-      }
-    }
-    if (r.stop != running) return halt(rd);
-    if (next < 0) return;
-    prev = kind == def_drcs && next == def_drcs ? id : -1;
-    kind = next;
+// DEFMACRO .. DEFTEXTURE, as the decoder hands them: stored, and a DEFPMACRO run at once.
+void define(Render& r, nc::Reader& rd, const nc::Definition& def) {
+  if (def.cut_off) {
+    r.stop = too_long;
+    return halt(rd);
   }
+  const auto slot_of = static_cast<std::size_t>(def.id - 0x20);
+  auto& slot = r.macros[slot_of];
+  switch (def.kind) {
+    case def_macro:
+    case def_pmacro:
+      // The old body may be running, here or in a definition around this one: it stays.
+      if (!slot.empty()) r.retired.push_back(std::move(slot));
+      slot.assign(def.body.begin(), def.body.end());
+      if (def.kind == def_pmacro && !slot.empty()) run_body(r, rd, def.id, slot);
+      break;
+    case def_tmacro: break;  // kept for transmission, never drawn
+    case def_drcs: {
+      int& d = r.drcs[slot_of];
+      // Empty content makes the code a space again.
+      d = def.body.empty() ? -1 : pattern(r, rd, def.body, r.t.cw, r.t.ch, d);
+      break;
+    }
+    default: {
+      int& m = r.g.masks[static_cast<std::size_t>(def.id - 0x41)];
+      m = def.body.empty() ? -1 : pattern(r, rd, def.body, r.g.mw, r.g.mh, m);
+      break;
+    }
+  }
+  if (r.stop != running) halt(rd);
 }
 
 struct FileIn {
@@ -911,7 +835,7 @@ void finish(Render& r) {
 
 void start(Render& r) {
   r.rd = nc::Reader{};
-  r.rd.render = true;
+  r.rd.reading = nc::Reading::drawing;
   r.rd.sdc_ends = false;
   r.g = Graphics{};
   r.g.map = default_map;
@@ -932,6 +856,7 @@ void start(Render& r) {
 
 void interpret(Render& r, std::span<const std::uint8_t> page) {
   nc::setinput(r.rd, page);
+  r.rd.body_limit = r.max_bytes;
   Consumer c{r};
   nc::decode(r.rd, c);
   finish(r);
@@ -940,6 +865,7 @@ void interpret(Render& r, std::span<const std::uint8_t> page) {
 bool interpret(Render& r, std::FILE* in) {
   FileIn fi{in, std::vector<std::uint8_t>(std::size_t{1} << 16)};
   nc::setinput(r.rd, {});
+  r.rd.body_limit = r.max_bytes;
   r.rd.fill = fill;
   r.rd.fill_ctx = &fi;
   Consumer c{r};

@@ -18,12 +18,12 @@ void on_error(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 
 void on_warning(png_structp, png_const_charp) {}
 
 // Where the bytes go: the caller's function and its context.
-struct Sink {
+struct Destination {
   Put put;
   void* ctx;
 };
 void on_write(png_structp png, png_bytep data, std::size_t n) {
-  const auto* s = static_cast<const Sink*>(png_get_io_ptr(png));
+  const auto* s = static_cast<const Destination*>(png_get_io_ptr(png));
   s->put(s->ctx, data, n);
 }
 void on_flush(png_structp) {}
@@ -34,7 +34,7 @@ bool write_png(const Render& r, Put put, void* ctx) {
   const auto w = static_cast<std::size_t>(r.width);
   if (r.width <= 0 || r.height <= 0 || r.pixels.size() != w * static_cast<std::size_t>(r.height)) return false;
   std::vector<png_byte> row(3 * w);
-  Sink sink{put, ctx};
+  Destination sink{put, ctx};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);

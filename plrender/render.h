@@ -176,13 +176,13 @@ struct Render {
   void* screen_ctx = nullptr;       // passed to screen
 
   naplps::Reader rd;                // the stream as read
-  Graphics g;
-  Text t;
+  Graphics g;                       // the drawing state: point, colours, field, textures
+  Text t;                           // the text state: cursor, character size, path
   std::array<std::vector<std::uint8_t>, 96> macros;  // bodies of macros 0x20..0x7F
   std::vector<std::vector<std::uint8_t>> retired;    // deleted bodies, which may still be running
   int pdefining = -1;              // DEFPMACRO being run: its id, which counts as undefined
   int nesting = 0;                 // definitions running inside one another
-  Display d;
+  Display d;                       // what is drawn so far
   int stop = running;              // Stop
   bool too_deep = false;           // a macro call or definition past the nesting bound was skipped
 

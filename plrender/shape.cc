@@ -27,15 +27,15 @@ constexpr std::array<Dash, 4> dashes{{
     /* dot-dash */ {4, {3, 1, 1, 1}},
 }};
 
-bool inside(P p) { return p.x >= box_lo && p.x <= box_hi && p.y >= box_lo && p.y <= box_hi; }
+bool inside(UserPoint p) { return p.x >= box_lo && p.x <= box_hi && p.y >= box_lo && p.y <= box_hi; }
 
 // Sutherland-Hodgman against one side of the box: keep where side(p) >= 0.
 template <class Side, class Cut>
-void clip_side(const std::vector<P>& in, std::vector<P>& out, Side side, Cut cut) {
+void clip_side(const std::vector<UserPoint>& in, std::vector<UserPoint>& out, Side side, Cut cut) {
   out.clear();
   const std::size_t n = in.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const P a = in[i], b = in[(i + 1) % n];
+    const UserPoint a = in[i], b = in[(i + 1) % n];
     const bool ia = side(a) >= 0, ib = side(b) >= 0;
     if (ia) out.push_back(a);
     if (ia != ib) out.push_back(cut(a, b));
@@ -43,21 +43,21 @@ void clip_side(const std::vector<P>& in, std::vector<P>& out, Side side, Cut cut
 }
 
 // The part of a contour inside a rectangle; winding numbers inside it are kept.
-void clip_rect(std::span<const P> c, std::vector<P>& out, double x0, double y0, double x1, double y1) {
-  std::vector<P> a(c.begin(), c.end()), b;
+void clip_rect(std::span<const UserPoint> c, std::vector<UserPoint>& out, double x0, double y0, double x1, double y1) {
+  std::vector<UserPoint> a(c.begin(), c.end()), b;
   auto cutx = [](double x) {
-    return [x](P p, P q) { return P{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+    return [x](UserPoint p, UserPoint q) { return UserPoint{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
   };
   auto cuty = [](double y) {
-    return [y](P p, P q) { return P{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+    return [y](UserPoint p, UserPoint q) { return UserPoint{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
   };
-  clip_side(a, b, [x0](P p) { return p.x - x0; }, cutx(x0));
-  clip_side(b, a, [x1](P p) { return x1 - p.x; }, cutx(x1));
-  clip_side(a, b, [y0](P p) { return p.y - y0; }, cuty(y0));
-  clip_side(b, out, [y1](P p) { return y1 - p.y; }, cuty(y1));
+  clip_side(a, b, [x0](UserPoint p) { return p.x - x0; }, cutx(x0));
+  clip_side(b, a, [x1](UserPoint p) { return x1 - p.x; }, cutx(x1));
+  clip_side(a, b, [y0](UserPoint p) { return p.y - y0; }, cuty(y0));
+  clip_side(b, out, [y1](UserPoint p) { return y1 - p.y; }, cuty(y1));
 }
 
-void clip_box(std::span<const P> c, std::vector<P>& out) { clip_rect(c, out, box_lo, box_lo, box_hi, box_hi); }
+void clip_box(std::span<const UserPoint> c, std::vector<UserPoint>& out) { clip_rect(c, out, box_lo, box_lo, box_hi, box_hi); }
 
 std::uint32_t intern(Render& r, const Paint& p) {
   // Neighbouring shapes mostly share their paint; a short look back finds it.
@@ -83,31 +83,31 @@ struct Builder {
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
 
-  void contour(std::span<const P> c) {
+  void contour(std::span<const UserPoint> c) {
     if (c.empty() || r.stop != running) return;
     ++r.d.objects;
     if (!std::all_of(c.begin(), c.end(), inside)) {
-      std::vector<P> clipped;
+      std::vector<UserPoint> clipped;
       clip_box(c, clipped);
       if (clipped.size() < 3) return budget::spend(r, budget::contour);
       return put(clipped);
     }
     put(c);
   }
-  void put(std::span<const P> c) {
+  void put(std::span<const UserPoint> c) {
     budget::spend(r, cost(c));
     if (r.stop != running) return;
-    for (const P& p : c) r.d.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    for (const UserPoint& p : c) r.d.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
     r.d.cend.push_back(static_cast<std::uint32_t>(r.d.pts.size()));
   }
   // A contour's work: its points, and the device pixels and rows it covers on the picture.
-  std::uint64_t cost(std::span<const P> c) const {
+  std::uint64_t cost(std::span<const UserPoint> c) const {
     const double sx = xscale(r), sy = yscale(r);
     const double w = r.pattern != 0 ? r.pattern : r.width, h = r.pattern != 0 ? r.pattern : r.height;
     double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0, a2 = 0;
     for (std::size_t i = 0; i < c.size(); ++i) {
-      const P& p = c[i];
-      const P& q = c[(i + 1) % c.size()];
+      const UserPoint& p = c[i];
+      const UserPoint& q = c[(i + 1) % c.size()];
       x0 = std::min(x0, p.x);
       x1 = std::max(x1, p.x);
       y0 = std::min(y0, p.y);
@@ -156,24 +156,24 @@ struct Builder {
 };
 
 // The pel rectangle at p, its corners counter-clockwise from the lower left.
-std::array<P, 4> rect(P p, P pl) {
+std::array<UserPoint, 4> rect(UserPoint p, UserPoint pl) {
   const double x0 = p.x + std::min(0.0, pl.x), x1 = p.x + std::max(0.0, pl.x);
   const double y0 = p.y + std::min(0.0, pl.y), y1 = p.y + std::max(0.0, pl.y);
   return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
 }
 
-double cross(P o, P a, P b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double cross(UserPoint o, UserPoint a, UserPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 // The convex hull of the pel at a and at b: the pel swept from a to b, counter-clockwise.
-void hull(Builder& b, P p, P q, P pl) {
+void hull(Builder& b, UserPoint p, UserPoint q, UserPoint pl) {
   const auto ra = rect(p, pl), rb = rect(q, pl);
   if (p.x == q.x && p.y == q.y) return b.contour(ra);
-  std::array<P, 8> v{ra[0], ra[1], ra[2], ra[3], rb[0], rb[1], rb[2], rb[3]};
-  std::sort(v.begin(), v.end(), [](P s, P t) { return s.x < t.x || (s.x == t.x && s.y < t.y); });
+  std::array<UserPoint, 8> v{ra[0], ra[1], ra[2], ra[3], rb[0], rb[1], rb[2], rb[3]};
+  std::sort(v.begin(), v.end(), [](UserPoint s, UserPoint t) { return s.x < t.x || (s.x == t.x && s.y < t.y); });
   // Andrew's monotone chain: lower half left to right, upper half back.
-  std::array<P, 16> h;
+  std::array<UserPoint, 16> h;
   std::size_t k = 0;
-  for (const P& s : v) {
+  for (const UserPoint& s : v) {
     while (k >= 2 && cross(h[k - 2], h[k - 1], s) <= 0) --k;
     h[k++] = s;
   }
@@ -181,7 +181,7 @@ void hull(Builder& b, P p, P q, P pl) {
     while (k >= lo && cross(h[k - 2], h[k - 1], v[i]) <= 0) --k;
     h[k++] = v[i];
   }
-  b.contour(std::span<const P>{h.data(), k - 1});
+  b.contour(std::span<const UserPoint>{h.data(), k - 1});
 }
 
 Paint plain(const Ink& ink) {
@@ -204,7 +204,7 @@ Paint fill_paint(const Render& r) {
   }
   p.pattern = static_cast<std::uint8_t>(pat);
   if (pat == solid) return p;
-  const P pl = pel(r, g.pw, g.ph);
+  const UserPoint pl = pel(r, g.pw, g.ph);
   p.pw = static_cast<std::uint16_t>(std::lround(std::fabs(pl.x) * xscale(r)));
   p.ph = static_cast<std::uint16_t>(std::lround(std::fabs(pl.y) * yscale(r)));
   if (g.mode == 2) p.bg = Ink{static_cast<std::int8_t>(g.bg), {}};
@@ -214,14 +214,14 @@ Paint fill_paint(const Render& r) {
 // Hands each piece of an outline to piece(on, a, b): a run of pels from a to b that the line
 // texture turns on or off. Solid parts come as whole segments.
 template <class F>
-void walk(const Render& r, std::span<const P> pts, bool closed, P pl, F piece) {
+void walk(const Render& r, std::span<const UserPoint> pts, bool closed, UserPoint pl, F piece) {
   const Dash& dash = dashes[static_cast<std::size_t>(r.g.linetex & 3)];
   int period = 0;
   for (int i = 0; i < dash.n; ++i) period += dash.len[static_cast<std::size_t>(i)];
   const std::size_t nseg = pts.size() < 2 ? 0 : closed ? pts.size() : pts.size() - 1;
   double u = 0;  // pels walked since the start of the outline
   for (std::size_t i = 0; i < nseg; ++i) {
-    const P a = pts[i], b = pts[(i + 1) % pts.size()];
+    const UserPoint a = pts[i], b = pts[(i + 1) % pts.size()];
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
     if (len == 0) continue;
@@ -247,7 +247,7 @@ void walk(const Render& r, std::span<const P> pts, bool closed, P pl, F piece) {
       u += n;
       continue;
     }
-    auto pos = [&](double t) { return P{a.x + dx * t / n, a.y + dy * t / n}; };
+    auto pos = [&](double t) { return UserPoint{a.x + dx * t / n, a.y + dy * t / n}; };
     double cur = t0 * n;
     const double end = t1 * n;
     while (cur < end) {
@@ -276,13 +276,13 @@ void walk(const Render& r, std::span<const P> pts, bool closed, P pl, F piece) {
 
 }  // namespace
 
-P at(const Render& r, std::int64_t x, std::int64_t y) {
+UserPoint at(const Render& r, std::int64_t x, std::int64_t y) {
   const double sx = xscale(r), sy = yscale(r);
   return {std::round(static_cast<double>(x) / naplps::unit * sx) / sx,
           std::round(static_cast<double>(y) / naplps::unit * sy) / sy};
 }
 
-P pel(const Render& r, std::int32_t pw, std::int32_t ph) {
+UserPoint pel(const Render& r, std::int32_t pw, std::int32_t ph) {
   auto side = [](std::int32_t v, double scale) {
     const double px = std::max(1.0, std::ceil(std::abs(static_cast<double>(v)) / naplps::unit * scale - 1e-9));
     return (v < 0 ? -px : px) / scale;
@@ -296,26 +296,26 @@ Ink black_or_background(const Render& r) {
   return Ink{static_cast<std::int8_t>(r.g.mode == 2 ? r.g.bg : 0), {}};
 }
 
-void point(Render& r, P p, P pl) { point(r, p, pl, drawing_ink(r)); }
+void point(Render& r, UserPoint p, UserPoint pl) { point(r, p, pl, drawing_ink(r)); }
 
-void point(Render& r, P p, P pl, const Ink& ink) {
+void point(Render& r, UserPoint p, UserPoint pl, const Ink& ink) {
   Builder b(r, plain(ink), false);
   b.contour(rect(p, pl));
 }
 
-void outline(Render& r, std::span<const P> pts, bool closed, bool curve) {
+void outline(Render& r, std::span<const UserPoint> pts, bool closed, bool curve) {
   if (pts.empty()) return;
-  const P pl = pel(r, r.g.pw, r.g.ph);
+  const UserPoint pl = pel(r, r.g.pw, r.g.ph);
   const bool textured = (r.g.linetex & 3) != 0;
   if (textured && r.g.mode == 2) {
     // Gaps first, so that the dashes and the vertices lie over their ends.
     Builder gaps(r, plain(black_or_background(r)), false);
-    walk(r, pts, closed, pl, [&](bool on, P a, P b) {
+    walk(r, pts, closed, pl, [&](bool on, UserPoint a, UserPoint b) {
       if (!on) hull(gaps, a, b, pl);
     });
   }
   Builder b(r, plain(drawing_ink(r)), false);
-  walk(r, pts, closed, pl, [&](bool on, P a, P q) {
+  walk(r, pts, closed, pl, [&](bool on, UserPoint a, UserPoint q) {
     if (on) hull(b, a, q, pl);
   });
   if (pts.size() == 1) return b.contour(rect(pts[0], pl));
@@ -328,12 +328,12 @@ void outline(Render& r, std::span<const P> pts, bool closed, bool curve) {
     }
     return;
   }
-  for (const P& p : pts) b.contour(rect(p, pl));
+  for (const UserPoint& p : pts) b.contour(rect(p, pl));
 }
 
-void area(Render& r, std::span<const P> poly, bool chord, bool convex) {
+void area(Render& r, std::span<const UserPoint> poly, bool chord, bool convex) {
   if (poly.empty()) return;
-  const P pl = pel(r, r.g.pw, r.g.ph);
+  const UserPoint pl = pel(r, r.g.pw, r.g.ph);
   const Paint fp = fill_paint(r);
   // A mask painted through keeps its pattern: a new definition takes a new bitmap.
   if (fp.bitmap >= 0 && static_cast<std::size_t>(fp.bitmap) < r.d.bitmaps.size())
@@ -353,7 +353,7 @@ void area(Render& r, std::span<const P> poly, bool chord, bool convex) {
       if (a2 >= 0) {
         b.contour(poly);
       } else {
-        std::vector<P> rev(poly.rbegin(), poly.rend());
+        std::vector<UserPoint> rev(poly.rbegin(), poly.rend());
         b.contour(rev);
       }
     }
@@ -372,21 +372,21 @@ void area(Render& r, std::span<const P> poly, bool chord, bool convex) {
   }
 }
 
-void fill_quad(Render& r, const std::array<P, 4>& q, const Paint& p) {
+void fill_quad(Render& r, const std::array<UserPoint, 4>& q, const Paint& p) {
   // Counter-clockwise, as every other non-zero contour, so that shapes of one paint unite.
   double a2 = 0;
   for (std::size_t i = 0; i < 4; ++i) a2 += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
   Builder b(r, p, false);
   if (a2 >= 0) return b.contour(q);
-  const std::array<P, 4> rev{q[3], q[2], q[1], q[0]};
+  const std::array<UserPoint, 4> rev{q[3], q[2], q[1], q[0]};
   b.contour(rev);
 }
 
 namespace {
 
 // Appends the outline's contours moved to o.
-void outline_contours(Builder& b, const Outline& g, P o) {
-  std::vector<P> c;
+void outline_contours(Builder& b, const Outline& g, UserPoint o) {
+  std::vector<UserPoint> c;
   std::uint32_t first = 0;
   for (const std::uint32_t end : g.cend) {
     c.clear();
@@ -398,20 +398,20 @@ void outline_contours(Builder& b, const Outline& g, P o) {
 
 }  // namespace
 
-void fill_outline(Render& r, const Outline& g, P o, const Ink& ink) {
+void fill_outline(Render& r, const Outline& g, UserPoint o, const Ink& ink) {
   if (g.cend.empty()) return;
   Builder b(r, plain(ink), false);
   outline_contours(b, g, o);
 }
 
-void knock_out(Render& r, const std::array<P, 4>& q, const Outline& g, P o, const Ink& ink) {
+void knock_out(Render& r, const std::array<UserPoint, 4>& q, const Outline& g, UserPoint o, const Ink& ink) {
   // Even-odd: inside the glyph's ink the rectangle and the glyph cancel, its counters fill.
   Builder b(r, plain(ink), true);
   b.contour(q);
   outline_contours(b, g, o);
 }
 
-void scroll(Render& r, P lo, P hi, P shift, const Ink& ink) {
+void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& ink) {
   Display& d = r.d;
   if (!(lo.x < hi.x && lo.y < hi.y)) return;
   // Outside the field: four strips of the box that do not overlap.
@@ -419,23 +419,23 @@ void scroll(Render& r, P lo, P hi, P shift, const Ink& ink) {
                                                       {hi.x, box_lo, box_hi, box_hi},
                                                       {lo.x, box_lo, hi.x, lo.y},
                                                       {lo.x, hi.y, hi.x, box_hi}}};
-  const std::array<P, 4> whole{{{box_lo, box_lo}, {box_hi, box_lo}, {box_hi, box_hi}, {box_lo, box_hi}}};
+  const std::array<UserPoint, 4> whole{{{box_lo, box_lo}, {box_hi, box_lo}, {box_hi, box_hi}, {box_lo, box_hi}}};
   Display out;
   out.paints = std::move(d.paints);
   out.bitmaps = std::move(d.bitmaps);
   out.objects = d.objects;
   out.cost = d.cost;
-  std::vector<P> c, part, moved;
-  auto put = [&](std::span<const P> v) {
+  std::vector<UserPoint> c, part, moved;
+  auto put = [&](std::span<const UserPoint> v) {
     if (v.size() < 3) return;
-    for (const P& p : v) out.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    for (const UserPoint& p : v) out.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
     out.cend.push_back(static_cast<std::uint32_t>(out.pts.size()));
   };
   // Each contour is cut at the field's edges: outside it stays, inside it moves and is cut
   // to the field again. A shape keeps its place in the painter's order.
-  auto contour = [&](std::span<const P> v) {
+  auto contour = [&](std::span<const UserPoint> v) {
     double x0 = box_hi, y0 = box_hi, x1 = box_lo, y1 = box_lo;
-    for (const P& p : v) {
+    for (const UserPoint& p : v) {
       x0 = std::min(x0, p.x);
       x1 = std::max(x1, p.x);
       y0 = std::min(y0, p.y);
@@ -453,7 +453,7 @@ void scroll(Render& r, P lo, P hi, P shift, const Ink& ink) {
       part.assign(v.begin(), v.end());
     }
     moved.clear();
-    for (const P& p : part) moved.push_back({p.x + shift.x, p.y + shift.y});
+    for (const UserPoint& p : part) moved.push_back({p.x + shift.x, p.y + shift.y});
     // Most contours are inside the field before and after the move: the cut would keep them
     // as they are.
     if (within && x0 + shift.x >= lo.x && x1 + shift.x <= hi.x && y0 + shift.y >= lo.y && y1 + shift.y <= hi.y)
@@ -482,7 +482,7 @@ void scroll(Render& r, P lo, P hi, P shift, const Ink& ink) {
   budget::spend(r, budget::times(d.pts.size(), budget::moved));
   if (d.pts.size() > before) budget::spend(r, budget::times(d.pts.size() - before, budget::point));
   // The strip that comes in.
-  P a = lo, b = hi;
+  UserPoint a = lo, b = hi;
   if (shift.y > 0) b.y = std::min(hi.y, lo.y + shift.y);
   if (shift.y < 0) a.y = std::max(lo.y, hi.y + shift.y);
   if (shift.x > 0) b.x = std::min(hi.x, lo.x + shift.x);
@@ -502,7 +502,7 @@ void clear(Render& r, const Ink& ink) {
   d.shapes.push_back({0, 0, intern(r, plain(ink)), false, true});
 }
 
-void arc_points(const Render& r, std::vector<P>& pts, P c, double rad, double a0, double sweep, P e) {
+void arc_points(const Render& r, std::vector<UserPoint>& pts, UserPoint c, double rad, double a0, double sweep, UserPoint e) {
   const double rpx = rad * std::max(xscale(r), yscale(r));
   const double dt = rpx > tolerance ? 2 * std::acos(1 - tolerance / rpx) : 1.0;
   const double want = std::ceil(std::fabs(sweep) / std::max(dt, 1e-6));
@@ -514,7 +514,7 @@ void arc_points(const Render& r, std::vector<P>& pts, P c, double rad, double a0
   pts.push_back(e);
 }
 
-void bezier_points(const Render& r, std::vector<P>& pts, P a, P b, P c, P d) {
+void bezier_points(const Render& r, std::vector<UserPoint>& pts, UserPoint a, UserPoint b, UserPoint c, UserPoint d) {
   const double sx = xscale(r), sy = yscale(r);
   const double l1 = std::hypot((a.x - 2 * b.x + c.x) * sx, (a.y - 2 * b.y + c.y) * sy);
   const double l2 = std::hypot((b.x - 2 * c.x + d.x) * sx, (b.y - 2 * c.y + d.y) * sy);

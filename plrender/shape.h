@@ -14,7 +14,7 @@ namespace plrender {
 constexpr std::uint32_t merge_points = 1u << 15;
 
 /// A position in user units.
-struct P {
+struct UserPoint {
   double x, y;
 };
 
@@ -24,9 +24,9 @@ inline double yscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.he
 
 /// A fixed-point point as drawn: snapped to the corner of a device pixel, so that a pel
 /// covers whole pixels and neighbouring pels meet without seams.
-P at(const Render& r, std::int64_t x, std::int64_t y);
+UserPoint at(const Render& r, std::int64_t x, std::int64_t y);
 /// The pel's sides in user units, signed, each rounded up to whole device pixels (at least one).
-P pel(const Render& r, std::int32_t pw, std::int32_t ph);
+UserPoint pel(const Render& r, std::int32_t pw, std::int32_t ph);
 
 /// The inks of the present colour state.
 Ink drawing_ink(const Render& r);
@@ -34,32 +34,32 @@ Ink drawing_ink(const Render& r);
 Ink black_or_background(const Render& r);
 
 /// Paints a pel at a point in the drawing colour.
-void point(Render& r, P at, P pel);
+void point(Render& r, UserPoint at, UserPoint pel);
 /// Paints a pel at a point in an ink.
-void point(Render& r, P at, P pel, const Ink& ink);
+void point(Render& r, UserPoint at, UserPoint pel, const Ink& ink);
 /// An outline through pts in the drawing colour and line texture; closed joins the last point
 /// back to the first. curve: only the first and last points are vertices (a flattened curve).
-void outline(Render& r, std::span<const P> pts, bool closed, bool curve);
+void outline(Render& r, std::span<const UserPoint> pts, bool closed, bool curve);
 /// A filled area: the interior of the closed polygon plus its boundary swept by the pel, in
 /// the fill paint, then the highlight. chord: the closing edge is not highlighted (an arc's
 /// chord). convex: the polygon is convex, which the non-zero rule fills as well.
-void area(Render& r, std::span<const P> poly, bool chord, bool convex);
+void area(Render& r, std::span<const UserPoint> poly, bool chord, bool convex);
 /// A filled quadrilateral in a paint: a character field's background, an underline, a DRCS.
-void fill_quad(Render& r, const std::array<P, 4>& q, const Paint& p);
+void fill_quad(Render& r, const std::array<UserPoint, 4>& q, const Paint& p);
 /// A character's outline with its field's corner at o, in an ink.
-void fill_outline(Render& r, const Outline& g, P o, const Ink& ink);
+void fill_outline(Render& r, const Outline& g, UserPoint o, const Ink& ink);
 /// A quadrilateral in an ink but for a character's outline at o: reverse video.
-void knock_out(Render& r, const std::array<P, 4>& q, const Outline& g, P o, const Ink& ink);
+void knock_out(Render& r, const std::array<UserPoint, 4>& q, const Outline& g, UserPoint o, const Ink& ink);
 /// Moves what lies inside the rectangle lo..hi by shift, cut to the rectangle, and fills the
 /// strip that comes in with an ink; what lies outside stays.
-void scroll(Render& r, P lo, P hi, P shift, const Ink& ink);
+void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& ink);
 /// Drops every shape and paints the whole display in an ink.
 void clear(Render& r, const Ink& ink);
 
 /// Appends the points of the arc of centre c and radius rad from angle a0 (its start already
 /// in pts) through the sweep (radians, signed) to pts, ending exactly at e.
-void arc_points(const Render& r, std::vector<P>& pts, P c, double rad, double a0, double sweep, P e);
+void arc_points(const Render& r, std::vector<UserPoint>& pts, UserPoint c, double rad, double a0, double sweep, UserPoint e);
 /// Appends a cubic Bezier curve from a (already in pts) through controls b, c to d.
-void bezier_points(const Render& r, std::vector<P>& pts, P a, P b, P c, P d);
+void bezier_points(const Render& r, std::vector<UserPoint>& pts, UserPoint a, UserPoint b, UserPoint c, UserPoint d);
 
 }  // namespace plrender

@@ -134,8 +134,8 @@ void row(Render& r, bool down) {
   const bool leaves = inside && (down ? cd.hi + step > fd.hi : cd.lo - step < fd.lo);
   if (leaves && t.scroll) {
     // The contents move the other way; the cursor stays on its row.
-    const P lo = at(r, f.x0, f.y0), hi = at(r, f.x1, f.y1);
-    const P o = at(r, 0, 0), s = at(r, -d.x * step, -d.y * step);
+    const UserPoint lo = at(r, f.x0, f.y0), hi = at(r, f.x1, f.y1);
+    const UserPoint o = at(r, 0, 0), s = at(r, -d.x * step, -d.y * step);
     scroll(r, lo, hi, {s.x - o.x, s.y - o.y}, black_or_background(r));
     return;
   }
@@ -339,9 +339,9 @@ const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t c
 }
 
 // The corners of a cell from the cursor: u0..u1 along the field's width, v0..v1 up it.
-std::array<P, 4> quad(const Render& r, V c, int64_t u0, int64_t u1, int64_t v0, int64_t v1) {
+std::array<UserPoint, 4> quad(const Render& r, V c, int64_t u0, int64_t u1, int64_t v0, int64_t v1) {
   const int q = r.t.rotation;
-  std::array<P, 4> out{};
+  std::array<UserPoint, 4> out{};
   const std::array<std::array<int64_t, 2>, 4> uv{{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}};
   for (std::size_t i = 0; i < 4; ++i) {
     const V p = c + turn(q, uv[i][0], uv[i][1]);
@@ -355,7 +355,7 @@ void drcs(Render& r, V c, const Measure& m, int bitmap, Ink on, Ink off) {
   Bitmap& b = r.d.bitmaps[static_cast<std::size_t>(bitmap)];
   b.used = true;
   const V o = c + turn(r.t.rotation, m.shift, 0);
-  const P po = at(r, o.x, o.y);
+  const UserPoint po = at(r, o.x, o.y);
   Paint p;
   p.fg = on;
   p.bg = off;
@@ -380,7 +380,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
   Ink fg = drawing_ink(r), bg = entry_ink(g.bg);
   const Ink none{};
   const bool knock = t.reverse && g.mode != 2;
-  const std::array<P, 4> cell = quad(r, cur, 0, m.width, 0, H(t));
+  const std::array<UserPoint, 4> cell = quad(r, cur, 0, m.width, 0, H(t));
   if (g.mode == 2) {
     if (t.reverse) std::swap(fg, bg);
     Paint p;
@@ -388,7 +388,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
     fill_quad(r, cell, p);
   }
   const V o = cur + turn(t.rotation, m.shift, 0);
-  const P po = at(r, o.x, o.y);
+  const UserPoint po = at(r, o.x, o.y);
   if (c.set == nc::set_drcs) {
     const int d = r.drcs[static_cast<std::size_t>(c.code - 0x20) % r.drcs.size()];
     if (d >= 0 && static_cast<std::size_t>(d) < r.d.bitmaps.size()) {
@@ -414,7 +414,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
   if (t.underline && c.set != nc::set_mosaic) {
     // One pel thick along the bottom, the pel's height turned with the field.
     const bool upright = t.rotation % 2 == 0;
-    const P pl = upright ? pel(r, g.pw, g.ph) : pel(r, g.ph, g.pw);
+    const UserPoint pl = upright ? pel(r, g.pw, g.ph) : pel(r, g.ph, g.pw);
     const double side = upright ? std::fabs(pl.y) : std::fabs(pl.x);
     const int64_t v = std::max<int64_t>(1, std::llround(side * unit));
     Paint p;
@@ -521,7 +521,7 @@ void flush_word(Render& r) {
 }
 
 // One character as it came, after any accent it carries.
-void take(Render& r, const Char& c) {
+void typeset(Render& r, const Char& c) {
   Text& t = r.t;
   t.last = c;
   if (!t.wrap) {
@@ -557,7 +557,7 @@ void character(Render& r, int set, int code) {
   }
   const Char c{set, code, t.accent};
   t.accent = -1;
-  take(r, c);
+  typeset(r, c);
 }
 
 }  // namespace
@@ -692,7 +692,7 @@ void repeat(Render& r, int n, bool to_eol) {
       put(r, c);
     }
   } else {
-    for (; k < n && r.stop == running; ++k) take(r, c);
+    for (; k < n && r.stop == running; ++k) typeset(r, c);
   }
   // Repetitions are work that no byte pays for.
   r.rd.taken += static_cast<std::uint64_t>(k);

@@ -19,14 +19,14 @@ namespace {
 
 // The document as cairo writes it, held until it is known to fit: past the bound the bytes
 // are only counted.
-struct Sink {
+struct HeldBytes {
   std::uint64_t max;
   std::vector<unsigned char> bytes;
   std::uint64_t n = 0;
 };
 
 cairo_status_t on_write(void* closure, const unsigned char* data, unsigned int n) {
-  auto* s = static_cast<Sink*>(closure);
+  auto* s = static_cast<HeldBytes*>(closure);
   s->n += n;
   if (s->n <= s->max) s->bytes.insert(s->bytes.end(), data, data + n);
   return CAIRO_STATUS_SUCCESS;
@@ -72,7 +72,7 @@ void background(const Render& r, cairo_t* cr) {
 }
 
 // One document of at most b.shapes shapes into sink; false when cairo failed.
-bool document(const Render& r, Format f, Sink& sink, Budget& b) {
+bool document(const Render& r, Format f, HeldBytes& sink, Budget& b) {
   // One device pixel is one unit of the document: a px of SVG, whose viewBox is then the
   // picture in pixels, and a point of PDF, which shows at 72 dpi as large as the PNG.
   cairo_surface_t* s = f == Format::svg ? cairo_svg_surface_create_for_stream(on_write, &sink, r.width, r.height)
@@ -162,7 +162,7 @@ Written write_vector(const Render& r, Format f, Put put, void* ctx, std::uint64_
   b.bytes = max_size;
   bool cut = false;
   for (;;) {
-    Sink sink{max_size, {}, 0};
+    HeldBytes sink{max_size, {}, 0};
     if (!document(r, f, sink, b)) return Written::failed;
     cut = cut || b.cut;
     if (sink.n <= max_size) {

@@ -8,18 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/testkit.h"
 
 namespace proc {
 namespace {
 
+// The folders that tempdir() made, removed as the process ends.
 struct Cleanup {
-  std::vector<std::string> dirs;
-  ~Cleanup() {
-    std::error_code ec;
-    for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
-  }
+  std::vector<std::unique_ptr<testkit::TempDir>> dirs;
 };
 Cleanup& cleanup() {
   static Cleanup c;
@@ -29,10 +29,9 @@ Cleanup& cleanup() {
 }  // namespace
 
 std::string tempdir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "plasm-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  cleanup().dirs.push_back(tmpl);
-  return tmpl;
+  auto d = std::make_unique<testkit::TempDir>();
+  if (!d->made) throw std::runtime_error("mkdtemp failed");
+  return cleanup().dirs.emplace_back(std::move(d))->path;
 }
 
 std::string read_file(const std::string& path) {
@@ -87,16 +86,6 @@ Result run(const std::string& exe, const std::vector<std::string>& args,
   return r;
 }
 
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (!s.empty()) s += ' ';
-    s += digits[c >> 4];
-    s += digits[c & 15];
-  }
-  return s;
-}
 
 std::string unhex(std::string_view text) {
   std::string s;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/testkit.h"
+
 namespace proc {
 
 struct Result {
@@ -19,8 +21,7 @@ struct Result {
 Result run(const std::string& exe, const std::vector<std::string>& args,
            const std::optional<std::string>& stdin_data = std::string(), const std::string& cwd = "");
 
-/// Bytes as lower-case hex pairs separated by blanks: "0e 28 40".
-std::string hex(std::string_view bytes);
+using testkit::hex;
 /// The inverse of hex: blanks are ignored.
 std::string unhex(std::string_view text);
 

@@ -1,5 +1,5 @@
-// Decoders of the C0 and C1 control functions and of escape sequences. Parameters are raw
-// bytes below 0x80 after the control, read from the decoder.
+// Decoders of the C0 and C1 control functions and of escape sequences. Parameters are the
+// bytes that the stream decoder took after the control, by the listing's ranges.
 #include <array>
 #include <span>
 
@@ -10,22 +10,6 @@ namespace unplasm {
 namespace nc = naplps;
 
 namespace {
-
-constexpr bool in(int c, int lo, int hi) { return c >= lo && c <= hi; }
-
-// Up to two parameter bytes lo..hi behind the control; the second only after the first.
-struct Params {
-  int n = 0;
-  std::array<int, 2> b{};
-};
-Params params(Unplasm& u, int lo, int hi) {
-  Params p;
-  for (int b = nc::peek(u.rd); p.n < 2 && in(b, lo, hi); b = nc::peek(u.rd)) {
-    p.b[static_cast<std::size_t>(p.n++)] = b;
-    nc::take(u.rd);
-  }
-  return p;
-}
 
 // The set whose raw bytes plasm writes as they are while the stream holds set in GL: for
 // text, the set that TYPE writes that kind in.
@@ -48,28 +32,28 @@ int glset(const Unplasm& u) { return held(u.rd.cx.gset[static_cast<std::size_t>(
 // plasm writes APS only with both parameters, and SI in their place otherwise: a shorter
 // one goes raw, and an SI after it is listed as itself.
 void aps(Unplasm& u) {
-  const Params p = params(u, nc::aps_offset, 0x7E);
-  if (p.n == 2) {
+  const nc::Control& k = *u.ctl;
+  if (k.count == 2) {
     putword(u, "APS");
-    putdec(u, p.b[0] - nc::aps_offset);
-    putdec(u, p.b[1] - nc::aps_offset);
+    putdec(u, k.value(0));
+    putdec(u, k.value(1));
     return;
   }
   // Not through the PDI set unless -v lists the shifts that put it into GL: else plasm -8,
   // which uses it in GR after NSR, would set bit 7 and make the control a C1 byte.
   const int set = glset(u) == nc::set_pdi && !u.vflag ? nc::set_primary : glset(u);
-  const std::array<int, 2> bytes{nc::aps_code, p.b[0]};
-  raw(u, set, std::span(bytes).first(static_cast<std::size_t>(1 + p.n)), nc::aps_offset);
+  const std::array<int, 2> bytes{nc::aps_code, k.param[0]};
+  raw(u, set, std::span(bytes).first(static_cast<std::size_t>(1 + k.count)), nc::aps_offset);
 }
 
 // NSR's reset is the decoder's, before its parameters. Written raw, it would not reset
 // plasm's record of the sets; so a lone parameter is lost.
 void nsr(Unplasm& u) {
-  const Params p = params(u, nc::nsr_offset, 0x7E);
+  const nc::Control& k = *u.ctl;
   putword(u, "NSR");
-  for (int i = 0; i < p.n; ++i) putdec(u, p.b[static_cast<std::size_t>(i)] - nc::nsr_offset);
-  // Without both parameters plasm writes SI after NSR: this one.
-  u.own_si = p.n < 2 && nc::peek(u.rd) == nc::si_code;
+  for (std::size_t i = 0; i < k.count; ++i) putdec(u, k.value(i));
+  // Without both parameters plasm writes SI after NSR: an SI that is the next item is that one.
+  u.own_si = k.count < 2;
 }
 
 }  // namespace
@@ -106,17 +90,15 @@ void esc(Unplasm& u, std::span<const std::uint8_t> seq) {
 void c1set(Unplasm& u, int code) { putword(u, c1tbl[static_cast<std::size_t>(code & 31)].name); }
 
 void repeat(Unplasm& u, int code) {
-  const int b = nc::peek(u.rd);
-  if (in(b, nc::repeat_offset, 0x7E)) {
+  if (u.ctl->count == 1) {
     putword(u, c1tbl[static_cast<std::size_t>(code & 31)].name);
-    putdec(u, b - nc::repeat_offset);
-    nc::take(u.rd);
+    putdec(u, u.ctl->value(0));
     return;
   }
   // plasm writes no REPEAT without a count: the function raw, in the form it came in. The
   // byte 0x86 keeps bit 7 through GR, so any set plasm holds will do; the stream's own
   // needs no shift where plasm follows the stream.
-  if (u.rd.escaped) {
+  if (u.ctl->escaped) {
     putword(u, "ESC");
     puthex(u, nc::c1_offset + (code & 31));
     return cutshort(u, nc::repeat_offset, 0x7E);
@@ -127,10 +109,8 @@ void repeat(Unplasm& u, int code) {
 
 void macro(Unplasm& u, int code) {
   putword(u, c1tbl[static_cast<std::size_t>(code & 31)].name);
-  const int b = nc::peek(u.rd);
-  if (in(b, 0x20, 0x7F)) {  // the identifier
-    puthex(u, b);
-    nc::take(u.rd);
+  if (u.ctl->count == 1) {  // the identifier
+    puthex(u, u.ctl->param[0]);
   } else {
     cutshort(u, 0x20, 0x7F);
   }

@@ -112,7 +112,7 @@ void file(Unplasm& u) {
   header(u);
   initgset(u);
   u.rd.sdc_ends = !u.binmode;
-  u.rd.render = false;
+  u.rd.reading = naplps::Reading::listing;
   u.lineset = 0;
   Lister l{u};
   naplps::decode(u.rd, l);

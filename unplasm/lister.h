@@ -165,18 +165,22 @@ inline void unglue(Unplasm& u, int code, int set) {
 // The decoder's consumer: lists each item.
 struct Lister {
   Unplasm& u;
-  void c0(naplps::Reader&, int b) {
+  void c0(naplps::Reader&, const naplps::Control& k) {
     item(u);
     u.cut = false;
-    c0tbl[static_cast<std::size_t>(b)].fn(u, b);
+    u.ctl = &k;
+    c0tbl[static_cast<std::size_t>(k.code & 31)].fn(u, k.code);
+    u.ctl = nullptr;
   }
-  void c1(naplps::Reader&, int k) {
+  void c1(naplps::Reader&, const naplps::Control& k) {
     item(u);
     u.cut = false;  // a definition without its identifier sets it
-    c1tbl[static_cast<std::size_t>(k)].fn(u, k);
+    u.ctl = &k;
+    c1tbl[static_cast<std::size_t>(k.code & 31)].fn(u, k.code);
+    u.ctl = nullptr;
   }
   void shift(naplps::Reader&, const naplps::ShiftRule& s) {
-    const bool own = std::exchange(u.own_si, false);
+    const bool own = std::exchange(u.own_si, false) && s.kind == naplps::Shift::si;
     item(u);
     if (own) {
       // plasm writes it with the NSR before: as itself it would be written twice.
@@ -199,22 +203,21 @@ struct Lister {
     u.cut = false;
     if (seq.empty() || seq.back() < 0x30 || seq.back() > 0x7E) cutshort(u, 0x20, 0x7E);
   }
-  void pdi(naplps::Reader& r, int op, std::span<const std::uint8_t> data) {
-    const std::size_t n = instruction(op, data);
-    // What the decoder did not take goes on as stray data, on a line of its own.
-    if (n < data.size()) stray(r, data.subspan(n));
+  void pdi(naplps::Reader& r, const naplps::PdiItem& it) {
+    instruction(it);
+    // What the reading did not take goes on as stray data, on a line of its own.
+    if (!it.tail.empty()) stray(r, it.tail);
   }
-  // The opcode's decoder on its data; returns how many data bytes it listed. Apart, for a
-  // consumer that counts the rest, listed by stray(), as an item of its own.
-  std::size_t instruction(int op, std::span<const std::uint8_t> data) {
+  // The opcode's decoder on the item; returns how many data bytes it listed. Apart, for a
+  // consumer that counts the tail, listed by stray(), as an item of its own.
+  std::size_t instruction(const naplps::PdiItem& it) {
     item(u);
-    if (u.cut) unglue(u, op, naplps::set_pdi);
+    if (u.cut) unglue(u, it.op, naplps::set_pdi);
     u.cut = false;
-    u.ops = data;
-    u.op_at = 0;
-    pditbl[static_cast<std::size_t>(op - 0x20)].fn(u, op);
-    u.ops = {};
-    return u.op_at;
+    u.pdi = &it;
+    pditbl[static_cast<std::size_t>(it.op - 0x20)].fn(u, it.op);
+    u.pdi = nullptr;
+    return it.taken();
   }
   void stray(naplps::Reader&, std::span<const std::uint8_t> data) {
     item(u);
@@ -225,6 +228,7 @@ struct Lister {
   [[gnu::always_inline]] void chars(naplps::Reader&, int set, std::span<const std::uint8_t> bytes) {
     if (u.cut && !bytes.empty()) unglue(u, bytes[0] & 0x7F, set);
     u.cut = false;
+    u.own_si = false;
     if (naplps::is_text_set(set)) {
       if (u.to_utf8.on || (naplps::is_kanji_set(set) && !all_kept(bytes))) return mapped_text(u, set, bytes);
       // Text of any text set goes on on the same TYPE line.
@@ -241,7 +245,7 @@ struct Lister {
     for (std::uint8_t b : bytes) puthex(u, b & 0x7F);
   }
   // Runs of text and the hidden shifts between them, with the line's state in locals.
-  struct Sink {
+  struct TextRun {
     Lister* l;
     bool on;
     std::size_t olen;
@@ -273,8 +277,11 @@ struct Lister {
     }
   };
   // Text to be converted to UTF-8 takes the usual path, which checks every character.
-  Sink sink(naplps::Reader&) { return {this, !u.vflag && !u.cut && !u.to_utf8.on, u.olen, u.col, u.lineset}; }
-  void unsink(naplps::Reader&, const Sink& t) {
+  TextRun sink(naplps::Reader&) {
+    u.own_si = false;
+    return {this, !u.vflag && !u.cut && !u.to_utf8.on, u.olen, u.col, u.lineset};
+  }
+  void unsink(naplps::Reader&, const TextRun& t) {
     u.olen = t.olen, u.col = t.col, u.lineset = t.lineset;
     u.cut = false;
     if (u.olen >= obuf_size) _nspill(u);
@@ -282,7 +289,9 @@ struct Lister {
   void dropped(naplps::Reader&) {
     item(u);  // the byte is not listed: a cut goes on
   }
-  void macro(naplps::Reader&, int) {}  // macro bytes come as characters: no rendering here
+  // Macro bytes come as characters, definitions as their code and ordinary content.
+  void macro(naplps::Reader&, int) {}
+  void define(naplps::Reader&, const naplps::Definition&) {}
 };
 
 

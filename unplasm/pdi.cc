@@ -1,7 +1,8 @@
-// Decoders of the PDI opcodes and readers of their operands.
+// Decoders of the PDI opcodes: formatters of the items the stream decoder cuts by the table.
 #include <algorithm>
 #include <cstdint>
 
+#include "naplps/layout.h"
 #include "naplps/operand.h"
 #include "unplasm/unplasm.h"
 
@@ -35,14 +36,11 @@ struct Word {
 };
 static_assert(3 * naplps::ptoa_size + 4 < buf_size);
 
-// Up to n data bytes of one operand, listed; returns how many there were.
-std::span<const std::uint8_t> operand(Unplasm& u, naplps::Operand kind, int n) {
-  const auto whole = static_cast<std::size_t>(std::clamp(n, 1, 8));
-  const auto len = std::min(whole, u.ops.size() - u.op_at);
-  const std::span<const std::uint8_t> bytes = u.ops.subspan(u.op_at, len);
-  if (u.operands != nullptr) u.operands->push_back({kind, u.op_at, len, whole});
-  u.op_at += len;
-  return bytes;
+// An operand listed: the caller that asks for them hears of it.
+void heard(Unplasm& u, naplps::Operand kind, const naplps::Value& v) {
+  if (u.operands == nullptr) return;
+  const auto at = static_cast<std::size_t>(v.bytes.data() - u.pdi->data.data());
+  u.operands->push_back({kind, at, v.bytes.size(), v.whole});
 }
 
 void name(Unplasm& u, int op) { putword(u, c1tbl[static_cast<std::size_t>(op & 63)].name); }
@@ -60,126 +58,87 @@ void fields(Unplasm& u, const std::array<int, N>& f) {
 
 }  // namespace
 
-int getnum(Unplasm& u) {
-  if (!isdata(u)) return 0;
-  const naplps::Pair v = naplps::unpack_pair(operand(u, naplps::Operand::pair, u.rd.cx.mvl + 1));
+void getnum(Unplasm& u, const naplps::Value& v) {
+  heard(u, naplps::Operand::pair, v);
+  const naplps::Pair p = naplps::unpack_pair(v.bytes);
   Word w(u);
   w << '(';
-  w.num(v.x, u.scale) << ',';
-  w.num(v.y, u.scale) << ')';
+  w.num(p.x, u.scale) << ',';
+  w.num(p.y, u.scale) << ')';
   w.put();
-  return 1;
 }
 
-int getcol(Unplasm& u) {
-  if (!isdata(u)) return 0;
-  const auto c = naplps::unpack_triple(operand(u, naplps::Operand::triple, u.rd.cx.mvl + 1));
+void getcol(Unplasm& u, const naplps::Value& v) {
+  heard(u, naplps::Operand::triple, v);
+  const auto c = naplps::unpack_triple(v.bytes);
   Word w(u);
   w << '(';
   w.num(c[0], u.cscale) << ',';
   w.num(c[1], u.cscale) << ',';
   w.num(c[2], u.cscale) << ')';
   w.put();
-  return 1;
 }
 
-int getadr(Unplasm& u) {
-  if (!isdata(u)) return 0;
-  const std::int32_t a = naplps::unpack_addr(operand(u, naplps::Operand::address, u.rd.cx.svl + 1));
+void getadr(Unplasm& u, const naplps::Value& v) {
+  heard(u, naplps::Operand::address, v);
   Word w(u);
-  w.num(a, u.ascale);
+  w.num(naplps::unpack_addr(v.bytes), u.ascale);
   w.put();
-  return 1;
 }
 
 void _pdiset(Unplasm& u) {
-  while (getnum(u) != 0) {
-  }
+  u.pdi->each([&u](const naplps::Value& v) {
+    switch (v.kind) {
+      case naplps::Kind::pair: return getnum(u, v);
+      case naplps::Kind::triple: return getcol(u, v);
+      case naplps::Kind::address: return getadr(u, v);
+      case naplps::Kind::count: return putdec(u, v.bytes[0] & 63);
+      case naplps::Kind::byte: return puthex(u, v.bytes[0]);
+    }
+  });
 }
+
+// The decoders: the name, the parameter bytes as their fields, the values. What the values
+// are, and where they stop, is the table's (naplps/layout.h): WAIT's marker is not shown,
+// and BLINK's later groups are left to the stray-data line.
 
 void pdiset(Unplasm& u, int op) {
   name(u, op);
   _pdiset(u);
 }
 
-void setcolor(Unplasm& u, int op) {
-  name(u, op);
-  while (getcol(u) != 0) {
-  }
-}
-
-void selectcolor(Unplasm& u, int op) {
-  name(u, op);
-  while (getadr(u) != 0) {
-  }
-}
+void setcolor(Unplasm& u, int op) { pdiset(u, op); }
+void selectcolor(Unplasm& u, int op) { pdiset(u, op); }
+void wait(Unplasm& u, int op) { pdiset(u, op); }
+void blink(Unplasm& u, int op) { pdiset(u, op); }
+void pdidef(Unplasm& u, int op) { pdiset(u, op); }
 
 void domain(Unplasm& u, int op) {
   name(u, op);
-  if (!isdata(u)) return;
   // The decoder has set the lengths from this byte already.
-  fields(u, naplps::domain_fields(opcode(u)));
-  ++u.op_at;
+  for (std::uint8_t b : u.pdi->params) fields(u, naplps::domain_fields(b));
   _pdiset(u);
 }
 
 void text(Unplasm& u, int op) {
   name(u, op);
-  for (int i = 0; i < 2; ++i) {
-    if (!isdata(u)) return;  // one parameter byte: no pairs
-    fields(u, naplps::text_fields(opcode(u)));
-    ++u.op_at;
-  }
+  for (std::uint8_t b : u.pdi->params) fields(u, naplps::text_fields(b));
   _pdiset(u);
 }
 
 void texture(Unplasm& u, int op) {
   name(u, op);
-  if (!isdata(u)) return;
-  fields(u, naplps::texture_fields(opcode(u)));
-  ++u.op_at;
+  for (std::uint8_t b : u.pdi->params) fields(u, naplps::texture_fields(b));
   _pdiset(u);
 }
 
 void reset(Unplasm& u, int op) {
-  // The domain reset bit is shown, not obeyed: the decoder keeps mvl and svl.
+  // The domain reset bit is shown, not obeyed: the listing's policy keeps mvl and svl.
   name(u, op);
-  if (!isdata(u)) return;
-  fields(u, naplps::reset_fields1(opcode(u)));
-  ++u.op_at;
-  if (!isdata(u)) return;
-  fields(u, naplps::reset_fields2(opcode(u)));
-  ++u.op_at;
+  const std::span<const std::uint8_t> p = u.pdi->params;
+  if (!p.empty()) fields(u, naplps::reset_fields1(p[0]));
+  if (p.size() > 1) fields(u, naplps::reset_fields2(p[1]));
   _pdiset(u);
-}
-
-void wait(Unplasm& u, int op) {
-  name(u, op);
-  // Without its marker the data bytes are left to the loop.
-  if (!isdata(u) || opcode(u) != naplps::wait_marker) return;
-  ++u.op_at;
-  while (isdata(u)) {
-    putdec(u, opcode(u) & 63);
-    ++u.op_at;
-  }
-}
-
-void blink(Unplasm& u, int op) {
-  name(u, op);
-  if (getadr(u) == 0) return;
-  // One group per BLINK: a later group goes to the loop.
-  for (int i = 0; i < 3 && isdata(u); ++i) {
-    putdec(u, opcode(u) & 63);
-    ++u.op_at;
-  }
-}
-
-void pdidef(Unplasm& u, int op) {
-  name(u, op);
-  while (isdata(u)) {
-    puthex(u, opcode(u));
-    ++u.op_at;
-  }
 }
 
 }  // namespace unplasm

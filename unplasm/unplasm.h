@@ -41,8 +41,8 @@ struct Read {
 /// descriptor ofd, werr) is the command line's.
 struct Unplasm : cli::Writer {
   naplps::Reader rd;  // the stream decoder: code-extension state and the input's bytes in hand
-  std::span<const std::uint8_t> ops;  // data bytes of the PDI being listed
-  std::size_t op_at = 0;              // the first of them not yet listed
+  const naplps::Control* ctl = nullptr;  // the control being listed, with its parameters
+  const naplps::PdiItem* pdi = nullptr;  // the PDI being listed: parameters, values, tail
   std::vector<Read>* operands = nullptr;  // when set, every operand the decoders read is added
   int lineset = 0;  // what the current line holds: 0 an item, type_line TYPE text, else a set's bytes
   int col = 0;      // characters on the current output line; 0 = empty
@@ -210,9 +210,9 @@ void setinput(Unplasm& u, std::string_view bytes);
 /// Points the input at a stream.
 void setinput(Unplasm& u, std::FILE* fp);
 
-/// A decoder gets the code of its row: C0 byte, C1 index, or PDI opcode 0x20..0x3F. Control
-/// decoders read their parameters from u.rd; PDI decoders list u.ops from u.op_at on, and
-/// what they leave is listed as stray data.
+/// A decoder gets the code of its row: C0 byte, C1 index, or PDI opcode 0x20..0x3F. It formats
+/// the item in hand: a control decoder *u.ctl and its parameters, a PDI decoder *u.pdi, whose
+/// tail the lister shows as stray data after it.
 using Decoder = void (*)(Unplasm&, int code);
 struct Code {
   std::string_view name;
@@ -222,7 +222,7 @@ extern const std::array<Code, 32> c0tbl;  // by C0 byte
 extern const std::array<Code, 64> c1tbl;  // by C1 index, then by PDI opcode 0x20..0x3F
 extern const std::span<const Code, 32> pditbl;  // by PDI opcode - 0x20
 
-// Control decoders: entered after their control byte (or the final after ESC).
+// Control decoders.
 void c0set(Unplasm& u, int code);
 /// Marks the item just listed as cut: a byte of code lo..hi written next would continue it.
 inline void cutshort(Unplasm& u, int lo, int hi) {
@@ -252,19 +252,15 @@ void wait(Unplasm& u, int op);
 void selectcolor(Unplasm& u, int op);
 void blink(Unplasm& u, int op);
 
-/// True while data bytes of the PDI are left to list.
-inline bool isdata(const Unplasm& u) { return u.op_at < u.ops.size(); }
-/// The next data byte to list, as a 7-bit code.
-inline int opcode(const Unplasm& u) { return u.ops[u.op_at]; }
 /// Stray PDI data: a comment line, the set's word and the bytes.
 void stray(Unplasm& u, std::span<const std::uint8_t> data);
-/// One coordinate pair as a word "(x,y)"; 0 when no data byte is left.
-int getnum(Unplasm& u);
-/// One colour triple as a word "(a,b,c)"; 0 when there is none.
-int getcol(Unplasm& u);
-/// One colour-map address as a word; 0 when there is none.
-int getadr(Unplasm& u);
-/// Pairs until the current byte is no data byte.
+/// One coordinate pair as a word "(x,y)".
+void getnum(Unplasm& u, const naplps::Value& v);
+/// One colour triple as a word "(a,b,c)".
+void getcol(Unplasm& u, const naplps::Value& v);
+/// One colour-map address as a word.
+void getadr(Unplasm& u, const naplps::Value& v);
+/// Every value of the PDI in hand, each as its kind is written.
 void _pdiset(Unplasm& u);
 
 }  // namespace unplasm
