@@ -7,8 +7,8 @@
 // roundtrip::differences (fuzz/roundtrip.h) says; docs/robustness.md gives each row's reason.
 // Nothing else is forgiven. The items are those that the shared decoder hands out, kept by
 // the recorder below with their kind, set, bytes and lines; the commands those that plasm's
-// dispatcher records; the operands of an item those that unplasm's decoders read: the judge
-// keeps no reading or writing of its own.
+// dispatcher records; the operands of an item the values of the decoder's PDI item, which
+// the listing prints: the judge keeps no reading or writing of its own.
 //
 // Besides the units, two faults that no row forgives:
 //
@@ -98,13 +98,20 @@ struct Segment {
   std::size_t begin, end;  // in the input
 };
 
+// An operand of a PDI item: its kind, its first byte after the opcode, the bytes there were
+// and the bytes it has when whole.
+struct Read {
+  naplps::Operand kind;
+  std::size_t at, len, whole;
+};
+
 struct Listing {
   std::string_view input;  // the bytes listed
   bool vflag = false;      // listed with -v
   std::string text;        // the whole listing, header included
   std::vector<Item> items;
   std::vector<Segment> segments;  // of every run of characters, in order
-  std::vector<unplasm::Read> operands;  // of every instruction, in order
+  std::vector<Read> operands;  // of every instruction, in order
   std::size_t read = 0;  // bytes that belong to items: all, or up to a 0x1A that ended it
 };
 
@@ -208,6 +215,14 @@ struct Recorder {
     it.kind = Kind::pdi;
     it.code = op;
     it.unglued = unglue(op, naplps::set_pdi);
+    // Its coordinates, colours and addresses; counts and raw bytes are no operands.
+    pi.each([&](const naplps::Value& v) {
+      if (v.kind == naplps::Kind::count || v.kind == naplps::Kind::byte) return;
+      const auto kind = v.kind == naplps::Kind::pair     ? naplps::Operand::pair
+                        : v.kind == naplps::Kind::triple ? naplps::Operand::triple
+                                                         : naplps::Operand::address;
+      l.operands.push_back({kind, static_cast<std::size_t>(v.bytes.data() - data.data()), v.bytes.size(), v.whole});
+    });
     const std::size_t n = list.instruction(pi);
     took(r);
     if (n == data.size()) return;
@@ -261,7 +276,6 @@ std::optional<std::string> disassemble(std::string_view bytes, const Options& o,
   unplasm::Unplasm u;
   set(u, o);
   u.ofp = out.fp;
-  u.operands = &l.operands;
   l.input = bytes;
   l.vflag = o.vflag;
   // Room for the usual counts at once: fewer allocations and moves of items.
@@ -419,7 +433,7 @@ struct Canonical {
 Canonical canonical(std::string_view item, const Item& it, const Listing& l) {
   Canonical c{std::string(item)};
   for (std::size_t n = 0; n < it.operands; ++n) {
-    const unplasm::Read& r = l.operands[it.operand + n];
+    const Read& r = l.operands[it.operand + n];
     const std::size_t at = 1 + r.at;  // after the opcode
     std::array<std::uint8_t, 8> data{};
     for (std::size_t k = 0; k < r.len; ++k) data[k] = static_cast<std::uint8_t>(code7(item[at + k]));
@@ -456,7 +470,7 @@ constexpr std::size_t printed(naplps::Operand kind) {
 }
 
 // A value as the listing prints it and the assembler reads it back, in the bits the operand keeps.
-std::int32_t reread(std::int32_t v, const unplasm::Read& r, int f) {
+std::int32_t reread(std::int32_t v, const Read& r, int f) {
   char buf[naplps::ptoa_size];
   const char* text = naplps::ptoa(buf, v, f);
   const char* dot = std::strchr(text, '.');
@@ -471,7 +485,7 @@ std::int32_t reread(std::int32_t v, const unplasm::Read& r, int f) {
 // An instruction's canonical bytes with every operand's values read back as above.
 std::string reread_operands(std::string bytes, const Item& it, const Listing& l, const Options& o) {
   for (std::size_t n = 0; n < it.operands; ++n) {
-    const unplasm::Read& r = l.operands[it.operand + n];
+    const Read& r = l.operands[it.operand + n];
     const std::size_t at = 1 + r.at;  // after the opcode
     if (at + r.whole > bytes.size()) break;
     std::array<std::uint8_t, 8> data{};

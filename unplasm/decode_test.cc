@@ -49,38 +49,6 @@ TEST(Disassemble, EachCallIsOneFreshInput) {
             disassemble(u, "\x0e\x28\x48\x40\x40", "v"));
 }
 
-TEST(Disassemble, TellsTheOperandsItReadWhenAsked) {
-  using K = nc::Operand;
-  struct {
-    std::string_view bytes;  // after SO: the PDI set in GL
-    std::vector<Read> read;
-  } const cases[] = {
-      // A pair and a pair cut short; after DOMAIN's byte, four-byte pairs.
-      {"\x28\x40\x40\x40\x41", {{K::pair, 0, 3, 3}, {K::pair, 3, 1, 3}}},
-      {"\x21\x4c\x41\x42\x43\x44", {{K::pair, 1, 4, 4}}},
-      {"\x3c\x41\x42\x43", {{K::triple, 0, 3, 3}}},
-      // BLINK's counts and WAIT's are no operands, nor RESET's parameter bytes.
-      {"\x3f\x41\x42\x43\x44", {{K::address, 0, 1, 1}}},
-      {"\x21\x43\x3e\x41\x42\x43\x44\x45", {{K::address, 0, 4, 4}, {K::address, 4, 1, 4}}},
-      {"\x3d\x5c\x41\x42", {}},
-      {"\x20\x40\x40\x41\x42\x43", {{K::pair, 2, 3, 3}}},
-  };
-  for (const auto& c : cases) {
-    Unplasm u;
-    std::vector<Read> read;
-    u.operands = &read;
-    std::string bytes(1, nc::so_code);
-    disassemble(u, bytes.append(c.bytes));
-    ASSERT_EQ(c.read.size(), read.size()) << testing::PrintToString(c.bytes);
-    for (std::size_t i = 0; i < read.size(); ++i) {
-      EXPECT_EQ(c.read[i].kind, read[i].kind) << i;
-      EXPECT_EQ(c.read[i].at, read[i].at) << i;
-      EXPECT_EQ(c.read[i].len, read[i].len) << i;
-      EXPECT_EQ(c.read[i].whole, read[i].whole) << i;
-    }
-  }
-}
-
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   std::ostringstream s;

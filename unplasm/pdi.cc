@@ -36,13 +36,6 @@ struct Word {
 };
 static_assert(3 * naplps::ptoa_size + 4 < buf_size);
 
-// An operand listed: the caller that asks for them hears of it.
-void heard(Unplasm& u, naplps::Operand kind, const naplps::Value& v) {
-  if (u.operands == nullptr) return;
-  const auto at = static_cast<std::size_t>(v.bytes.data() - u.pdi->data.data());
-  u.operands->push_back({kind, at, v.bytes.size(), v.whole});
-}
-
 void name(Unplasm& u, int op) { putword(u, c1tbl[static_cast<std::size_t>(op & 63)].name); }
 
 // Fields of a parameter byte joined by commas, as one word.
@@ -59,7 +52,6 @@ void fields(Unplasm& u, const std::array<int, N>& f) {
 }  // namespace
 
 void getnum(Unplasm& u, const naplps::Value& v) {
-  heard(u, naplps::Operand::pair, v);
   const naplps::Pair p = naplps::unpack_pair(v.bytes);
   Word w(u);
   w << '(';
@@ -69,7 +61,6 @@ void getnum(Unplasm& u, const naplps::Value& v) {
 }
 
 void getcol(Unplasm& u, const naplps::Value& v) {
-  heard(u, naplps::Operand::triple, v);
   const auto c = naplps::unpack_triple(v.bytes);
   Word w(u);
   w << '(';
@@ -80,7 +71,6 @@ void getcol(Unplasm& u, const naplps::Value& v) {
 }
 
 void getadr(Unplasm& u, const naplps::Value& v) {
-  heard(u, naplps::Operand::address, v);
   Word w(u);
   w.num(naplps::unpack_addr(v.bytes), u.ascale);
   w.put();

@@ -29,21 +29,12 @@ constexpr std::size_t obuf_size = UNPLASM_OBUF_SIZE;
 using cli::Exit;
 using enum cli::Exit;
 
-/// An operand that a PDI decoder read, for a caller that asks (Unplasm::operands).
-struct Read {
-  naplps::Operand kind;
-  std::size_t at;     // its first byte in ops
-  std::size_t len;    // the bytes there were
-  std::size_t whole;  // the bytes it has when whole
-};
-
 /// The whole disassembler state. A fresh instance is a fresh run. The output (ofp, its
 /// descriptor ofd, werr) is the command line's.
 struct Unplasm : cli::Writer {
   naplps::Reader rd;  // the stream decoder: code-extension state and the input's bytes in hand
   const naplps::Control* ctl = nullptr;  // the control being listed, with its parameters
   const naplps::PdiItem* pdi = nullptr;  // the PDI being listed: parameters, values, tail
-  std::vector<Read>* operands = nullptr;  // when set, every operand the decoders read is added
   int lineset = 0;  // what the current line holds: 0 an item, type_line TYPE text, else a set's bytes
   int col = 0;      // characters on the current output line; 0 = empty
   bool cut = false;  // the last item was an escape sequence or definition cut short by the next byte,
