@@ -99,7 +99,7 @@ bool document(const Render& r, Format f, HeldBytes& sink, Budget& b) {
 struct Book {
   // Every byte is kept: the bound is checked as the pages come, and the page that passes it
   // is the last, whole.
-  Sink sink{UINT64_MAX, {}, 0};
+  HeldBytes sink{UINT64_MAX, {}, 0};
   std::uint64_t max = max_document;
   std::size_t pages = 0;
   cairo_surface_t* s = nullptr;
