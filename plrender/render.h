@@ -23,6 +23,9 @@ struct Rgb {
   friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+/// The colour-map entries after a reset.
+extern const std::array<Rgb, 16> default_map;
+
 /// A colour as the display list keeps it.
 struct Ink {
   std::int8_t entry = ink_none;  // colour-map entry 0..15, ink_direct, or ink_none
@@ -75,6 +78,7 @@ struct Display {
   std::vector<Shape> shapes;         // in painter's order
   std::vector<Paint> paints;         // shared by shapes
   std::vector<Bitmap> bitmaps;       // mask patterns, kept when the display is cleared
+  std::array<Rgb, 16> map = default_map;  // the colour map as it is now, which colours every entry drawn
   std::size_t objects = 0;           // contours drawn since the start: a slide show's changes
   std::uint64_t cost = 0;            // work spent since the start, in budget units (budget.h)
 };
@@ -86,7 +90,6 @@ struct Graphics {
   int mode = 0;                   // colour mode 0, 1 or 2
   Ink ink{Ink::ink_direct, {255, 255, 255}};  // drawing colour: direct in mode 0, an entry else
   int bg = 0;                     // background entry of mode 2
-  std::array<Rgb, 16> map{};      // the colour map as it is now
   int pattern = solid;            // TEXTURE fill pattern 0..7
   bool highlight = false;
   int linetex = 0;                // 0 solid, 1 dotted, 2 dashed, 3 dot-dash
@@ -164,9 +167,8 @@ struct Glyphs {
 /// Why a page stopped before its end.
 enum Stop : int { running = 0, too_long = 1, too_costly = 2, too_many_screens = 3 };
 
-/// The whole state of one page. A fresh instance renders a fresh page.
-struct Render {
-  // Options.
+/// What the command line asks of every page.
+struct Options {
   int width = 640, height = 480;   // image size in pixels
   bool lf_returns = true;          // APD also returns to the line start; -n: it only moves down
   bool entry0 = false;             // SETCOLOR may write colour-map entry 0
@@ -174,23 +176,31 @@ struct Render {
   std::uint64_t max_cost = std::uint64_t{1} << 32;     // budget units of work (budget.h)
   Screen screen = nullptr;          // slide shows: called at the end of each screen, else nullptr
   void* screen_ctx = nullptr;       // passed to screen
+};
 
-  naplps::Reader rd;                // the stream as read
-  Graphics g;                       // the drawing state: point, colours, field, textures
-  Text t;                           // the text state: cursor, character size, path
+/// What the page has defined: macros and DRCS, and the bookkeeping of definitions that run.
+struct Definitions {
   std::array<std::vector<std::uint8_t>, 96> macros;  // bodies of macros 0x20..0x7F
   std::vector<std::vector<std::uint8_t>> retired;    // deleted bodies, which may still be running
   int pdefining = -1;              // DEFPMACRO being run: its id, which counts as undefined
   int nesting = 0;                 // definitions running inside one another
-  Display d;                       // what is drawn so far
-  int stop = running;              // Stop
-  bool too_deep = false;           // a macro call or definition past the nesting bound was skipped
-
-  Fonts* fonts = nullptr;          // the run's fonts, borrowed; without them no character is drawn
   std::array<int, 96> drcs{};      // DRCS 0x20..0x7F: index into Display::bitmaps, -1 a space
-  int pattern = 0;                 // cells per unit while a DRCS or mask pattern is drawn, else 0
-  Glyphs glyphs;                   // kept from page to page
+};
 
+/// The whole state of one page, by concern. A fresh instance renders a fresh page.
+struct Render {
+  Options opt;                      // the command line's choices, kept from page to page
+  naplps::Reader rd;                // the reader: the stream as read, its code-extension state
+  Graphics g;                       // the graphics state: point, colours, field, textures
+  Text t;                           // the text state: cursor, character size, path
+  Definitions defs;                 // the definitions: macros, DRCS
+  Display d;                        // the display: what is drawn so far
+  int stop = running;               // Stop
+  bool too_deep = false;            // a macro call or definition past the nesting bound was skipped
+
+  Fonts* fonts = nullptr;           // the run's fonts, borrowed; without them no character is drawn
+  Glyphs glyphs;                    // outlines already made, kept from page to page
+  int pattern = 0;                  // cells per unit while a DRCS or mask pattern is drawn, else 0
   std::vector<std::uint32_t> pixels;  // the picture after draw(): rows of 0x00RRGGBB
 };
 
@@ -207,7 +217,7 @@ void render(Render& r, std::span<const std::uint8_t> page);
 
 /// The colour of a pixel after draw().
 inline Rgb pixel(const Render& r, int x, int y) {
-  const std::uint32_t v = r.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) +
+  const std::uint32_t v = r.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.opt.width) +
                                    static_cast<std::size_t>(x)];
   return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
@@ -230,8 +240,6 @@ Written write_vector(const Render& r, Format f, Put put, void* ctx, std::uint64_
 
 // Colour.
 
-/// The colour-map entries after a reset.
-extern const std::array<Rgb, 16> default_map;
 /// The entry of a colour-map address (13 bits): its top four bits.
 constexpr int entry_of(std::int32_t addr) { return (addr >> 9) & 15; }
 /// A colour component of 13 bits, of which the operand length carries the top ones, to 8 bits.

@@ -103,7 +103,7 @@ struct Builder {
   // A contour's work: its points, and the device pixels and rows it covers on the picture.
   std::uint64_t cost(std::span<const UserPoint> c) const {
     const double sx = xscale(r), sy = yscale(r);
-    const double w = r.pattern != 0 ? r.pattern : r.width, h = r.pattern != 0 ? r.pattern : r.height;
+    const double w = r.pattern != 0 ? r.pattern : r.opt.width, h = r.pattern != 0 ? r.pattern : r.opt.height;
     double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0, a2 = 0;
     for (std::size_t i = 0; i < c.size(); ++i) {
       const UserPoint& p = c[i];
@@ -146,7 +146,7 @@ struct Builder {
   static std::uint64_t tile(const Render& r, const Paint& p) {
     if (p.pattern >= vertical && p.pattern <= cross) {
       const bool v = p.pattern != horizontal, h = p.pattern != vertical;
-      const int w = v ? std::min(2 * p.pw, r.width) : 1, ht = h ? std::min(2 * p.ph, r.height) : 1;
+      const int w = v ? std::min(2 * p.pw, r.opt.width) : 1, ht = h ? std::min(2 * p.ph, r.opt.height) : 1;
       return budget::times(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(ht), budget::tile_pixel);
     }
     if (p.pattern >= mask_a && p.bitmap >= 0 && static_cast<std::size_t>(p.bitmap) < r.d.bitmaps.size())
@@ -423,6 +423,7 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
   Display out;
   out.paints = std::move(d.paints);
   out.bitmaps = std::move(d.bitmaps);
+  out.map = d.map;
   out.objects = d.objects;
   out.cost = d.cost;
   std::vector<UserPoint> c, part, moved;

@@ -19,8 +19,8 @@ struct UserPoint {
 };
 
 /// Device pixels per unit across and up; while a pattern is drawn, its cells.
-inline double xscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.width; }
-inline double yscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.height * 1.28; }
+inline double xscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.opt.width; }
+inline double yscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.opt.height * 1.28; }
 
 /// A fixed-point point as drawn: snapped to the corner of a device pixel, so that a pel
 /// covers whole pixels and neighbouring pels meet without seams.

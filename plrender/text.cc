@@ -304,11 +304,11 @@ const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t c
                      c.set == nc::set_mosaic && t.underline, r.pattern};
   Glyphs& gs = r.glyphs;
   // Outlines of large fields run to many points: the points bound the memory too.
-  if (gs.width != r.width || gs.height != r.height || gs.map.size() >= 8192 || gs.points >= max_glyph_points) {
+  if (gs.width != r.opt.width || gs.height != r.opt.height || gs.map.size() >= 8192 || gs.points >= max_glyph_points) {
     gs.map.clear();
     gs.points = 0;
-    gs.width = r.width;
-    gs.height = r.height;
+    gs.width = r.opt.width;
+    gs.height = r.opt.height;
   }
   if (auto it = gs.map.find(key); it != gs.map.end()) return it->second;
   Outline o;
@@ -390,7 +390,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
   const V o = cur + turn(t.rotation, m.shift, 0);
   const UserPoint po = at(r, o.x, o.y);
   if (c.set == nc::set_drcs) {
-    const int d = r.drcs[static_cast<std::size_t>(c.code - 0x20) % r.drcs.size()];
+    const int d = r.defs.drcs[static_cast<std::size_t>(c.code - 0x20) % r.defs.drcs.size()];
     if (d >= 0 && static_cast<std::size_t>(d) < r.d.bitmaps.size()) {
       // Reverse video in modes 0 and 1 paints the pattern's off bits.
       if (knock) {
@@ -643,7 +643,7 @@ void cursor_control(Render& r, int code) {
       break;
     }
     case 0x0A:  // APD
-      if (r.lf_returns) apr(r);
+      if (r.opt.lf_returns) apr(r);
       row(r, true);
       break;
     case 0x0B: row(r, false); break;  // APU
