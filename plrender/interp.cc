@@ -165,10 +165,10 @@ void polygon(Render& r, std::span<const UnitPoint> qs, bool filled) {
   return filled ? area(r, pts, false, false) : outline(r, pts, true, false);
 }
 
-// Slide shows: the screen as it stands is one of the pictures; a clear inside a pattern
-// being defined clears the pattern, not the display.
+// Slide shows: the screen as it stands is one of the pictures (a pattern's interpreter has
+// no screens).
 void cut(Render& r) {
-  if (r.opt.screen != nullptr && r.pattern == 0) r.opt.screen(r, r.opt.screen_ctx);
+  if (r.opt.screen != nullptr) r.opt.screen(r, r.opt.screen_ctx);
 }
 
 // PDI handlers, one per opcode.
@@ -732,9 +732,49 @@ void run_body(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> b
   --r.defs.nesting;
 }
 
-// A DRCS or mask pattern: the body draws into a display of its own, whose space is w by h
-// with the larger side one unit, and that display becomes a bitmap. Returns its index in
-// the page's bitmaps, in place of old if no shape paints through that one yet.
+// Runs a pattern's body in an interpreter of its own, which takes over the page's state and
+// hands it back, drawing on a grid of cells per unit into a display of its own, whose w by h
+// cells become the pattern.
+Bitmap draw_pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, int cells, int w, int h) {
+  Render in;
+  in.opt = r.opt;
+  in.opt.screen = nullptr;
+  in.opt.screen_ctx = nullptr;
+  in.g = r.g;
+  in.t = std::move(r.t);
+  in.defs = std::move(r.defs);
+  in.stop = r.stop;
+  in.too_deep = r.too_deep;
+  in.fonts = r.fonts;
+  in.glyphs = std::move(r.glyphs);
+  in.cells = cells;
+  // The page's bitmaps go along: a fill or DRCS inside may paint through them.
+  in.d.objects = r.d.objects;
+  in.d.cost = r.d.cost;
+  in.d.bitmaps = std::move(r.d.bitmaps);
+  in.d.map = r.d.map;
+  // All bits off; CS and clears inside clear the pattern.
+  clear(in, entry(0));
+  const bool page_reader = &rd == &r.rd;
+  run_body(in, rd, -1, body);
+  Bitmap b = raster(in.d, cells, w, h);
+  r.g = in.g;
+  r.t = std::move(in.t);
+  r.defs = std::move(in.defs);
+  r.stop = in.stop;
+  r.too_deep = in.too_deep;
+  r.glyphs = std::move(in.glyphs);
+  r.d.objects = in.d.objects;
+  r.d.cost = in.d.cost;
+  r.d.bitmaps = std::move(in.d.bitmaps);
+  r.d.map = in.d.map;
+  // Repetitions count on the page's reader, which the body's end sets when it read the body.
+  if (!page_reader) r.rd.taken += in.rd.taken;
+  return b;
+}
+
+// A DRCS or mask pattern, whose space is w by h with the larger side one unit. Returns its
+// index in the page's bitmaps, in place of old if no shape paints through that one yet.
 int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::int64_t w, std::int64_t h, int old) {
   w = std::abs(w);
   h = std::abs(h);
@@ -745,25 +785,7 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   auto count = [&](std::int64_t v) {
     return side == 0 ? 1 : std::max(1, static_cast<int>(std::lround(static_cast<double>(cells) * static_cast<double>(v) / static_cast<double>(side))));
   };
-  // The page's bitmaps go along: a fill or DRCS inside may paint through them.
-  Display outer = std::move(r.d);
-  r.d = Display{};
-  r.d.objects = outer.objects;
-  r.d.cost = outer.cost;
-  r.d.bitmaps = std::move(outer.bitmaps);
-  r.d.map = outer.map;
-  const int outer_pattern = r.pattern;
-  r.pattern = cells;
-  // All bits off; CS and clears inside clear the pattern.
-  clear(r, entry(0));
-  run_body(r, rd, -1, body);
-  Bitmap b = raster(r.d, cells, count(w), count(h));
-  outer.objects = r.d.objects;
-  outer.cost = r.d.cost;
-  outer.bitmaps = std::move(r.d.bitmaps);
-  outer.map = r.d.map;
-  r.d = std::move(outer);
-  r.pattern = outer_pattern;
+  Bitmap b = draw_pattern(r, rd, body, cells, count(w), count(h));
   // At the end the drawing point is at the origin.
   r.g.px = r.g.py = 0;
   point_moved(r);
@@ -848,7 +870,6 @@ void start(Render& r) {
   r.defs.pdefining = -1;
   r.defs.nesting = 0;
   r.defs.drcs.fill(-1);
-  r.pattern = 0;
   r.d = Display{};
   r.stop = running;
   r.too_deep = false;

@@ -200,7 +200,7 @@ struct Render {
 
   Fonts* fonts = nullptr;           // the run's fonts, borrowed; without them no character is drawn
   Glyphs glyphs;                    // outlines already made, kept from page to page
-  int pattern = 0;                  // cells per unit while a DRCS or mask pattern is drawn, else 0
+  int cells = 0;                    // the grid drawn on: a pattern's cells per unit, 0 the picture's pixels
   std::vector<std::uint32_t> pixels;  // the picture after draw(): rows of 0x00RRGGBB
 };
 

@@ -103,7 +103,7 @@ struct Builder {
   // A contour's work: its points, and the device pixels and rows it covers on the picture.
   std::uint64_t cost(std::span<const UserPoint> c) const {
     const double sx = xscale(r), sy = yscale(r);
-    const double w = r.pattern != 0 ? r.pattern : r.opt.width, h = r.pattern != 0 ? r.pattern : r.opt.height;
+    const double w = r.cells != 0 ? r.cells : r.opt.width, h = r.cells != 0 ? r.cells : r.opt.height;
     double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0, a2 = 0;
     for (std::size_t i = 0; i < c.size(); ++i) {
       const UserPoint& p = c[i];
@@ -498,7 +498,7 @@ void clear(Render& r, const Ink& ink) {
   d.shapes.clear();
   d.paints.clear();
   // Nothing paints through a bitmap any more; a pattern's clear leaves the page's shapes.
-  if (r.pattern == 0)
+  if (r.cells == 0)
     for (Bitmap& b : d.bitmaps) b.used = false;
   d.shapes.push_back({0, 0, intern(r, plain(ink)), false, true});
 }

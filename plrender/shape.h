@@ -18,9 +18,9 @@ struct UserPoint {
   double x, y;
 };
 
-/// Device pixels per unit across and up; while a pattern is drawn, its cells.
-inline double xscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.opt.width; }
-inline double yscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.opt.height * 1.28; }
+/// Device pixels per unit across and up; for a pattern's interpreter, its cells.
+inline double xscale(const Render& r) { return r.cells != 0 ? r.cells : r.opt.width; }
+inline double yscale(const Render& r) { return r.cells != 0 ? r.cells : r.opt.height * 1.28; }
 
 /// A fixed-point point as drawn: snapped to the corner of a device pixel, so that a pel
 /// covers whole pixels and neighbouring pels meet without seams.

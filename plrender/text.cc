@@ -301,7 +301,7 @@ const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t c
   const bool pel = uses_pel(c);
   const GlyphKey key{c.set, c.code, c.accent, t.cw, t.ch, pel ? r.g.pw : 0, pel ? r.g.ph : 0,
                      static_cast<std::int32_t>(cell), t.rotation, proportional,
-                     c.set == nc::set_mosaic && t.underline, r.pattern};
+                     c.set == nc::set_mosaic && t.underline, r.cells};
   Glyphs& gs = r.glyphs;
   // Outlines of large fields run to many points: the points bound the memory too.
   if (gs.width != r.opt.width || gs.height != r.opt.height || gs.map.size() >= 8192 || gs.points >= max_glyph_points) {
