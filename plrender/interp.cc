@@ -85,10 +85,22 @@ Rgb rgb(std::span<const std::uint8_t> raw, int mvl) {
 }
 Rgb Pdi::colour(std::size_t i) const { return rgb(raw(i), mvl); }
 
+// An entry of the colour map changes, at the page's clock.
+void recolour(Render& r, int e, Rgb c) {
+  Rgb& now = r.d.map[static_cast<std::size_t>(e & 15)];
+  if (now == c) return;
+  r.d.events.push_back({clock(r), Event::colour, static_cast<std::uint8_t>(e & 15), 0, now, c});
+  now = c;
+}
+
+void reset_map(Render& r) {
+  for (std::size_t e = 0; e < default_map.size(); ++e) recolour(r, static_cast<int>(e), default_map[e]);
+}
+
 void setentry(Render& r, int e, Rgb c) {
   // Writes to entry 0 would turn every nominal black into the colour.
   if (e == 0 && !r.opt.entry0) return;
-  r.d.map[static_cast<std::size_t>(e)] = c;
+  recolour(r, e, c);
 }
 
 Rgb resolve(const Render& r, const Ink& ink) {
@@ -183,16 +195,16 @@ void reset(Render& r, const Pdi& o) {
   switch (f1[1]) {
     case 1:
       g.mode = 0;
-      r.d.map = default_map;
+      reset_map(r);
       g.ink = white;
       break;
     case 2:
-      r.d.map = default_map;
+      reset_map(r);
       if (g.mode != 0) break;
       [[fallthrough]];  // from mode 0 as for 3
     case 3:
       g.mode = 1;
-      r.d.map = default_map;
+      reset_map(r);
       g.ink = entry(7);
       g.bg = 0;
       break;
@@ -579,7 +591,12 @@ void selectcolor(Render& r, const Pdi& o) {
 
 // A pause ends a screen of a slide show; without its marker it is discarded.
 void wait(Render& r, const Pdi& o) {
-  if (o.it.marked) cut(r);
+  if (!o.it.marked) return;
+  unsigned counts = 0;
+  for (std::size_t i = 0; i < o.size(); ++i)
+    if (!o.raw(i).empty()) counts += o.raw(i)[0] & 0x3Fu;
+  r.d.events.push_back({clock(r), Event::wait, 0, static_cast<std::uint16_t>(std::min(counts, 0xFFFFu)), {}, {}});
+  cut(r);
 }
 
 // A still picture shows the colour map without blinking.
@@ -638,6 +655,7 @@ struct Consumer {
   // Once past a bound the reader ends and nothing more is executed. The bound is checked at
   // a control, before the parameters that the decoder took with it.
   bool live(nc::Reader& rd, std::size_t params = 0) {
+    r.now = rd.taken;
     if (r.stop == running && rd.taken - params > r.opt.max_bytes) r.stop = too_long;
     if (r.stop == running) return true;
     halt(rd);
@@ -748,11 +766,13 @@ Bitmap draw_pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> bod
   in.fonts = r.fonts;
   in.glyphs = std::move(r.glyphs);
   in.cells = cells;
+  in.now = r.now;
   // The page's bitmaps go along: a fill or DRCS inside may paint through them.
   in.d.objects = r.d.objects;
   in.d.cost = r.d.cost;
   in.d.bitmaps = std::move(r.d.bitmaps);
   in.d.map = r.d.map;
+  in.d.events = std::move(r.d.events);
   // All bits off; CS and clears inside clear the pattern.
   clear(in, entry(0));
   const bool page_reader = &rd == &r.rd;
@@ -768,6 +788,8 @@ Bitmap draw_pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> bod
   r.d.cost = in.d.cost;
   r.d.bitmaps = std::move(in.d.bitmaps);
   r.d.map = in.d.map;
+  r.d.events = std::move(in.d.events);
+  r.now = in.now;
   // Repetitions count on the page's reader, which the body's end sets when it read the body.
   if (!page_reader) r.rd.taken += in.rd.taken;
   return b;
@@ -871,6 +893,7 @@ void start(Render& r) {
   r.defs.nesting = 0;
   r.defs.drcs.fill(-1);
   r.d = Display{};
+  r.now = 0;
   r.stop = running;
   r.too_deep = false;
   clear(r, entry(0));

@@ -71,10 +71,23 @@ struct Bitmap {
   bool used = false;               // a shape paints through it: a new pattern needs a new bitmap
 };
 
+/// Something that happens to the display between drawings, for a playback of the page.
+struct Event {
+  enum Kind : std::uint8_t { wait, colour, cleared };
+  std::uint32_t at;            // the page's clock when it happened (Render::now)
+  Kind kind;
+  std::uint8_t entry = 0;      // colour: the colour-map entry written
+  std::uint16_t counts = 0;    // wait: the sum of its counts, as the stream gives them
+  Rgb before, after;           // colour: the entry's colour before and after
+};
+
 /// The display list of a page.
 struct Display {
   std::vector<Pt> pts;               // points of all contours
   std::vector<std::uint32_t> cend;   // end of each contour in pts
+  std::vector<std::uint32_t> at;     // for each contour, the page's clock when it was drawn
+  std::vector<Event> events;         // pauses, colour-map changes and clears since the page began
+  std::uint32_t cleared = 0;         // the page's clock at the clear that the shapes start with
   std::vector<Shape> shapes;         // in painter's order
   std::vector<Paint> paints;         // shared by shapes
   std::vector<Bitmap> bitmaps;       // mask patterns, kept when the display is cleared
@@ -201,8 +214,13 @@ struct Render {
   Fonts* fonts = nullptr;           // the run's fonts, borrowed; without them no character is drawn
   Glyphs glyphs;                    // outlines already made, kept from page to page
   int cells = 0;                    // the grid drawn on: a pattern's cells per unit, 0 the picture's pixels
+  std::uint64_t now = 0;            // the page's clock: bytes executed, macros included, up to the
+                                    // end of what is being executed
   std::vector<std::uint32_t> pixels;  // the picture after draw(): rows of 0x00RRGGBB
 };
+
+/// The page's clock as the display list keeps it, saturating.
+inline std::uint32_t clock(const Render& r) { return r.now > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(r.now); }
 
 /// Sets the default map and clears the display, as at the start of a page.
 void start(Render& r);

@@ -624,6 +624,35 @@ TEST(Render, KanjiGlyphs) {
   EXPECT_GT(differ, 40);
 }
 
+// What a playback needs: when each contour was drawn and when the display changed otherwise,
+// on the page's clock of bytes executed.
+TEST(Render, TheDisplayListKeepsItsTimes) {
+  Render r;
+  start(r);
+  const auto page = assemble("NSR\nSELECTCOLOR 3\nPOINTA (0,0)\nWAIT 10 20\nSETCOLOR (7.875,0,0)\n"
+                             "DEFTEXTURE 0x41\nCS\nEND\nCS\nPOINTA (10,10)\nPOINTA (20,20)\n");
+  interpret(r, page);
+  const auto& ev = r.d.events;
+  // The clear of a pattern's own display is none of the page's.
+  ASSERT_EQ(4u, ev.size());
+  EXPECT_EQ(Event::cleared, ev[0].kind);
+  EXPECT_EQ(0u, ev[0].at);
+  EXPECT_EQ(Event::wait, ev[1].kind);
+  EXPECT_EQ(30, ev[1].counts);
+  EXPECT_EQ(Event::colour, ev[2].kind);
+  EXPECT_EQ(3, ev[2].entry);
+  EXPECT_EQ(default_map[3], ev[2].before);
+  EXPECT_EQ((Rgb{0, 255, 0}), ev[2].after);  // green comes first
+  EXPECT_EQ(Event::cleared, ev[3].kind);
+  for (std::size_t i = 1; i < ev.size(); ++i) EXPECT_LT(ev[i - 1].at, ev[i].at);
+  EXPECT_EQ(ev[3].at, r.d.cleared);
+  // The two points after the clear, in the order drawn, before the page's end.
+  ASSERT_EQ(2u, r.d.at.size());
+  EXPECT_LT(r.d.cleared, r.d.at[0]);
+  EXPECT_LT(r.d.at[0], r.d.at[1]);
+  EXPECT_LE(r.d.at[1], page.size());
+}
+
 TEST(Render, ClearDropsObjects) {
   Render r;
   start(r);

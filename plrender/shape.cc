@@ -99,6 +99,7 @@ struct Builder {
     if (r.stop != running) return;
     for (const UserPoint& p : c) r.d.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
     r.d.cend.push_back(static_cast<std::uint32_t>(r.d.pts.size()));
+    r.d.at.push_back(clock(r));
   }
   // A contour's work: its points, and the device pixels and rows it covers on the picture.
   std::uint64_t cost(std::span<const UserPoint> c) const {
@@ -426,11 +427,16 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
   out.map = d.map;
   out.objects = d.objects;
   out.cost = d.cost;
+  out.events = std::move(d.events);
+  out.cleared = d.cleared;
   std::vector<UserPoint> c, part, moved;
+  // The pieces of a contour keep the time it was drawn.
+  std::uint32_t when = 0;
   auto put = [&](std::span<const UserPoint> v) {
     if (v.size() < 3) return;
     for (const UserPoint& p : v) out.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
     out.cend.push_back(static_cast<std::uint32_t>(out.pts.size()));
+    out.at.push_back(when);
   };
   // Each contour is cut at the field's edges: outside it stays, inside it moves and is cut
   // to the field again. A shape keeps its place in the painter's order.
@@ -465,10 +471,12 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
   for (const Shape& s : d.shapes) {
     const auto c0 = static_cast<std::uint32_t>(out.cend.size());
     if (s.clear) {
+      when = d.cleared;
       contour(whole);
     } else {
       for (std::uint32_t k = s.c0; k < s.c1; ++k) {
         const std::uint32_t b = k == 0 ? 0 : d.cend[k - 1];
+        when = d.at[k];
         c.clear();
         for (std::uint32_t i = b; i < d.cend[k]; ++i) c.push_back({d.pts[i].x, d.pts[i].y});
         contour(c);
@@ -495,11 +503,15 @@ void clear(Render& r, const Ink& ink) {
   Display& d = r.d;
   d.pts.clear();
   d.cend.clear();
+  d.at.clear();
   d.shapes.clear();
   d.paints.clear();
   // Nothing paints through a bitmap any more; a pattern's clear leaves the page's shapes.
-  if (r.cells == 0)
+  if (r.cells == 0) {
     for (Bitmap& b : d.bitmaps) b.used = false;
+    d.events.push_back({clock(r), Event::cleared, 0, 0, {}, {}});
+  }
+  d.cleared = clock(r);
   d.shapes.push_back({0, 0, intern(r, plain(ink)), false, true});
 }
 

@@ -565,12 +565,16 @@ void character(Render& r, int set, int code) {
 void characters(Render& r, int set, std::span<const std::uint8_t> bytes) {
   const bool ninety_four = set == nc::set_primary || set == nc::set_supplement || set == nc::set_katakana ||
                            set == nc::set_katakana_g;
+  // Each character at the clock of its last byte; the run ends at the clock of its end.
+  const std::uint64_t end = r.now, begin = end >= bytes.size() ? end - bytes.size() : 0;
   for (std::size_t i = 0; i < bytes.size() && r.stop == running; ++i) {
     const int b = bytes[i] & 0x7F;
+    r.now = begin + i + 1;
     if (nc::is_kanji_set(set)) {
       if (b == 0x20 || i + 1 == bytes.size()) {
         character(r, set, 0x20);
       } else {
+        r.now = begin + i + 2;
         character(r, set, b << 8 | (bytes[i + 1] & 0x7F));
         ++i;
       }
@@ -580,6 +584,7 @@ void characters(Render& r, int set, std::span<const std::uint8_t> bytes) {
     if (b == 0x7F && ninety_four) continue;
     character(r, set, b);
   }
+  r.now = end;
 }
 
 void text_break(Render& r, bool other) {
