@@ -81,7 +81,7 @@ def pages():
         "script": ("3 MB of program text", None, False),
         "retype": ("50,000 times two letters typed over themselves", "\n".join(
             ["NSR"] + ["TYPE \"ab\nAPB\nAPB"] * 50000), False),
-        "objects": ("a point 1.1 million times, past the bound of objects", "\n".join(
+        "objects": ("a point 1.1 million times, as many objects as the budget lets draw", "\n".join(
             ["NSR", times("POINTA (10,10)", 11, 100, 1000)]), False),
         "points": ("10^5 of a point and a WAIT", "\n".join(
             ["NSR", times("POINTA (10,10)\nWAIT 1", 10, 100, 100)]), True),
