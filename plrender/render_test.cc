@@ -653,6 +653,22 @@ TEST(Render, TheDisplayListKeepsItsTimes) {
   EXPECT_LE(r.d.at[1], page.size());
 }
 
+// A pattern's body draws on a display of its own; what it does to the state stays with the page.
+TEST(Render, APatternLeavesThePageDisplayAlone) {
+  const std::string page = "NSR\nSELECTCOLOR 3\nPSETA (0,0)\nRECTF (100,100)\n";
+  Render alone, r;
+  start(alone);
+  interpret(alone, assemble(page));
+  start(r);
+  interpret(r, assemble(page + "DEFDRCS 0x21\nCS\nSETCOLOR (7.875,0,0)\nTEXTURE 2 0 0\nRECTF (50,50)\nEND\n"));
+  ASSERT_EQ(alone.d.shapes.size(), r.d.shapes.size());
+  EXPECT_EQ(alone.d.pts.size(), r.d.pts.size());
+  EXPECT_EQ((Rgb{0, 255, 0}), r.d.map[3]);
+  EXPECT_EQ(horizontal, r.g.pattern);
+  EXPECT_EQ(0, r.cells);
+  EXPECT_EQ(1u, r.d.bitmaps.size());
+}
+
 TEST(Render, ClearDropsObjects) {
   Render r;
   start(r);
