@@ -267,7 +267,7 @@ void screen(Render& r, void* ctx) {
   const auto pixels = static_cast<std::uint64_t>(r.opt.width) * static_cast<std::uint64_t>(r.opt.height);
   const bool png = s->job.format == Format::png;
   budget::spend(r, (png ? budget::times(pixels, budget::screen_pixel) : budget::screen) +
-                       budget::times(r.d.pts.size(), png ? budget::redrawn : budget::point));
+                       budget::times(r.d.points, png ? budget::redrawn : budget::point));
   snapshot(r, *s);
 }
 

@@ -181,11 +181,17 @@ void stripes_path(const Target& r, const Paint& p, cairo_t* cr) {
 void contours(const Display& d, const Shape& s, cairo_t* cr) {
   cairo_new_path(cr);
   for (std::uint32_t c = s.c0; c < s.c1; ++c) {
-    const std::uint32_t b = c == 0 ? 0 : d.cend[c - 1], e = d.cend[c];
-    if (b == e) continue;
-    cairo_move_to(cr, d.pts[b].x, d.pts[b].y);
-    for (std::uint32_t i = b + 1; i < e; ++i) cairo_line_to(cr, d.pts[i].x, d.pts[i].y);
-    cairo_close_path(cr);
+    for_points(d, c, [cr](std::span<const Pt> pts, double ox, double oy) {
+      if (pts.empty()) return;
+      auto at = [&](const Pt& p) { return std::array<float, 2>{static_cast<float>(ox + p.x), static_cast<float>(oy + p.y)}; };
+      const auto a = at(pts[0]);
+      cairo_move_to(cr, a[0], a[1]);
+      for (std::size_t i = 1; i < pts.size(); ++i) {
+        const auto b = at(pts[i]);
+        cairo_line_to(cr, b[0], b[1]);
+      }
+      cairo_close_path(cr);
+    });
   }
   cairo_set_fill_rule(cr, s.evenodd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
 }
@@ -244,7 +250,7 @@ void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget)
       last = s.paint;
     }
     if (budget != nullptr) {
-      const std::uint64_t pts = s.clear || s.c1 == s.c0 ? 0 : d.cend[s.c1 - 1] - (s.c0 == 0 ? 0 : d.cend[s.c0 - 1]);
+      const std::uint64_t pts = s.clear ? 0 : s.points;
       std::uint64_t c = per_shape + per_point * pts;
       if (stripes) {
         c += 2 * per_shape + per_point * 4 * (std::uint64_t(r.width / (2 * p.pw)) + std::uint64_t(r.height / (2 * p.ph)) + 2);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -56,12 +57,25 @@ struct Pt {
   float x, y;
 };
 
+/// A character's outline with its field's corner at (0, 0), contours counter-clockwise.
+struct Outline {
+  std::vector<Pt> pts;
+  std::vector<std::uint32_t> cend;  // end of each contour in pts
+};
+
+/// A character drawn: an outline that the display list shares, with its field's corner here.
+struct GlyphUse {
+  std::uint32_t outline;  // index into Display::outlines
+  double x, y;            // the corner, user units; a point is drawn at float(corner + point)
+};
+
 /// One drawn object: closed contours filled with a paint, or the whole display cleared.
 struct Shape {
   std::uint32_t c0, c1;  // its contours: Display::cend[c0..c1)
   std::uint32_t paint;   // index into Display::paints
   bool evenodd;          // the even-odd rule, else non-zero winding
   bool clear;            // paints the whole surface; no contours
+  std::uint32_t points;  // in its contours, glyphs' included
 };
 
 /// A mask bitmap, one bit per cell, rows bottom first.
@@ -83,8 +97,15 @@ struct Event {
 
 /// The display list of a page.
 struct Display {
-  std::vector<Pt> pts;               // points of all contours
-  std::vector<std::uint32_t> cend;   // end of each contour in pts
+  std::vector<Pt> pts;               // points of the contours kept as points
+  std::vector<std::uint32_t> cend;   // for each contour, the end of its points in pts (none for a glyph)
+  std::vector<std::uint32_t> glyph;  // for each contour, the glyph it stands for, all its contours: an
+                                     // index into uses, or no_glyph
+  std::vector<GlyphUse> uses;        // glyphs drawn
+  std::vector<std::shared_ptr<const Outline>> outlines;  // shared by the glyphs
+  std::unordered_map<const Outline*, std::uint32_t> outline_index;  // where each is in outlines
+  std::size_t points = 0;            // in all contours, glyphs' included
+  static constexpr std::uint32_t no_glyph = UINT32_MAX;
   std::vector<std::uint32_t> at;     // for each contour, the page's clock when it was drawn
   std::vector<Event> events;         // pauses, colour-map changes and clears since the page began
   std::uint32_t cleared = 0;         // the page's clock at the clear that the shapes start with
@@ -95,6 +116,26 @@ struct Display {
   std::size_t objects = 0;           // contours drawn since the start: a slide show's changes
   std::uint64_t cost = 0;            // work spent since the start, in budget units (budget.h)
 };
+
+/// Calls fn(points, x, y) for each contour that contour k of d stands for, whose points are
+/// float(x + point.x), float(y + point.y): its own points at (0, 0), or a glyph's outline at
+/// the glyph's corner.
+template <class Fn>
+void for_points(const Display& d, std::uint32_t k, Fn fn) {
+  const std::uint32_t g = d.glyph[k];
+  if (g == Display::no_glyph) {
+    const std::uint32_t b = k == 0 ? 0 : d.cend[k - 1];
+    fn(std::span<const Pt>{d.pts.data() + b, d.cend[k] - b}, 0.0, 0.0);
+    return;
+  }
+  const GlyphUse& u = d.uses[g];
+  const Outline& o = *d.outlines[u.outline];
+  std::uint32_t b = 0;
+  for (const std::uint32_t e : o.cend) {
+    fn(std::span<const Pt>{o.pts.data() + b, e - b}, u.x, u.y);
+    b = e;
+  }
+}
 
 /// The drawing state of PDI instructions.
 struct Graphics {
@@ -165,16 +206,11 @@ struct GlyphHash {
     return static_cast<std::size_t>(v ^ (v >> 29));
   }
 };
-/// A character's outline with its field's corner at (0, 0), contours counter-clockwise.
-struct Outline {
-  std::vector<Pt> pts;
-  std::vector<std::uint32_t> cend;  // end of each contour in pts
-};
 /// Outlines already made, for one picture size; asking the fonts again costs far more.
 struct Glyphs {
   int width = 0, height = 0;
   std::size_t points = 0;  // in all outlines of map, which bound its memory
-  std::unordered_map<GlyphKey, Outline, GlyphHash> map;
+  std::unordered_map<GlyphKey, std::shared_ptr<const Outline>, GlyphHash> map;
 };
 
 /// Why a page stopped before its end.

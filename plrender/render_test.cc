@@ -384,11 +384,10 @@ TEST(Render, HostilePagesStopAtTheBudget) {
     EXPECT_EQ(too_costly, r.stop);
     // One step past the budget at most: the last contour, glyph, pattern or tile.
     EXPECT_LT(r.d.cost, 2 * r.opt.max_cost);
-    EXPECT_LE(r.d.pts.size(), r.opt.max_cost / 2048);
+    EXPECT_LE(r.d.points, r.opt.max_cost / 2048);
     for (const Shape& s : r.d.shapes) {
       if (s.c1 == s.c0) continue;
-      const std::uint32_t first = s.c0 == 0 ? 0 : r.d.cend[s.c0 - 1];
-      EXPECT_LE(r.d.cend[s.c1 - 1] - first, merge_points + 4096);
+      EXPECT_LE(s.points, merge_points + 4096);
     }
   }
 }

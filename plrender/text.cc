@@ -294,8 +294,8 @@ using CairoHold = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 // The outline of a character in the present field, its corner at (0, 0), made once. In
 // proportional spacing its letters come from the proportional face, and the ink is fitted
 // to its cell.
-const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t cell) {
-  static const Outline none;
+const std::shared_ptr<const Outline>& outline_of(Render& r, const Char& c, bool proportional, int64_t cell) {
+  static const std::shared_ptr<const Outline> none = std::make_shared<const Outline>();
   if (r.fonts == nullptr) return none;
   const Text& t = r.t;
   const bool pel = uses_pel(c);
@@ -335,7 +335,7 @@ const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t c
   if (cell > 0 && !pel && !o.pts.empty()) fit(o, t, static_cast<double>(cell) / unit - 1 / xscale(r));
   budget::spend(r, budget::glyph + budget::times(o.pts.size(), budget::glyph_point));
   gs.points += o.pts.size();
-  return gs.map.emplace(key, std::move(o)).first->second;
+  return gs.map.emplace(key, std::make_shared<const Outline>(std::move(o))).first->second;
 }
 
 // The corners of a cell from the cursor: u0..u1 along the field's width, v0..v1 up it.
@@ -404,7 +404,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
       fill_quad(r, cell, p);
     }
   } else {
-    const Outline& gl = outline_of(r, c, m.proportional, m.proportional ? m.width : 0);
+    const std::shared_ptr<const Outline> gl = outline_of(r, c, m.proportional, m.proportional ? m.width : 0);
     if (knock) {
       knock_out(r, cell, gl, po, fg);
     } else {
@@ -466,7 +466,7 @@ void lone_accent(Render& r) {
   const Char c{nc::set_supplement, t.accent, -1};
   t.accent = -1;
   pay(r);
-  const Outline& gl = outline_of(r, c, measure(r, c).proportional, 0);
+  const std::shared_ptr<const Outline> gl = outline_of(r, c, measure(r, c).proportional, 0);
   const V cur = cursor(t);
   fill_outline(r, gl, at(r, cur.x, cur.y), t.reverse && r.g.mode == 2 ? entry_ink(r.g.bg) : drawing_ink(r));
 }
