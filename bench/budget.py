@@ -79,6 +79,10 @@ def pages():
         "fields": ("200,000 fields of two characters", "\n".join(
             ["NSR", times("FIELD (10,10) (20,20)\nTYPE \"ab", 20, 100, 100)]), False),
         "script": ("3 MB of program text", None, False),
+        "retype": ("50,000 times two letters typed over themselves", "\n".join(
+            ["NSR"] + ["TYPE \"ab\nAPB\nAPB"] * 50000), False),
+        "objects": ("a point 1.1 million times, as many objects as the budget lets draw", "\n".join(
+            ["NSR", times("POINTA (10,10)", 11, 100, 1000)]), False),
         "points": ("10^5 of a point and a WAIT", "\n".join(
             ["NSR", times("POINTA (10,10)\nWAIT 1", 10, 100, 100)]), True),
         "recolour": ("10^5 of a recolour and a WAIT", "\n".join(

@@ -45,14 +45,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   plrender::Render r;
-  r.width = 64;
-  r.height = 48;
-  r.max_bytes = max_bytes;
-  r.max_cost = max_cost;
+  r.opt.width = 64;
+  r.opt.height = 48;
+  r.opt.max_bytes = max_bytes;
+  r.opt.max_cost = max_cost;
   r.fonts = fonts;
   r.glyphs = std::move(*glyphs);
   plrender::render(r, {data, size});
   *glyphs = std::move(r.glyphs);
-  if (r.pixels.size() != 64u * 48u || r.rd.taken > r.max_bytes + size + 65536) std::abort();
+  if (r.pixels.size() != 64u * 48u || r.rd.taken > r.opt.max_bytes + size + 65536) std::abort();
   return 0;
 }

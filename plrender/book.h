@@ -15,8 +15,8 @@ struct BookClose {
 };
 using BookPtr = std::unique_ptr<Book, BookClose>;
 
-/// A new document whose pages are r.width by r.height points, as write_vector's PDF, of at
-/// most about max_size bytes.
+/// A new document whose pages are r.opt.width by r.opt.height points, as write_vector's PDF,
+/// of at most about max_size bytes.
 BookPtr open_book(const Render& r, std::uint64_t max_size = max_document);
 /// Adds r's display list as the next page, in the colour map as it is now. Pages share the
 /// bound of one document: a page gets the bytes that are left, and once they are spent the

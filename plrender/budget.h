@@ -27,7 +27,7 @@ constexpr std::uint64_t redrawn = 256;      // a point of the display list paint
 /// Adds units of work to the page; past the budget the page stops. Saturates, never wraps.
 inline void spend(Render& r, std::uint64_t units) {
   r.d.cost = units > UINT64_MAX - r.d.cost ? UINT64_MAX : r.d.cost + units;
-  if (r.d.cost > r.max_cost && r.stop == running) r.stop = too_costly;
+  if (r.d.cost > r.opt.max_cost && r.stop == running) r.stop = too_costly;
 }
 
 /// a times b, saturating.

@@ -26,7 +26,7 @@ TEST(Corpus, EveryPageRenders) {
       render(r, page);
       EXPECT_EQ(running, r.stop);
       // None comes near the budget: the costliest takes a fifteenth of it here, a ninth at 1280.
-      EXPECT_LT(r.d.cost, r.max_cost / 8);
+      EXPECT_LT(r.d.cost, r.opt.max_cost / 8);
       EXPECT_FALSE(r.too_deep);
       EXPECT_GE(r.rd.taken, page.size());
       ++pages;

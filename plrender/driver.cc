@@ -229,7 +229,7 @@ struct Show {
 
 // Something was drawn since the last picture, or the colours of what is shown changed.
 bool changed(const Render& r, const Show& s) {
-  return r.d.objects != s.objects || (r.d.shapes.size() > 1 && r.g.map != s.map);
+  return r.d.objects != s.objects || (r.d.shapes.size() > 1 && r.d.map != s.map);
 }
 
 void snapshot(Render& r, Show& s) {
@@ -241,7 +241,7 @@ void snapshot(Render& r, Show& s) {
   }
   ++s.taken;
   s.objects = r.d.objects;
-  s.map = r.g.map;
+  s.map = r.d.map;
   if (s.book != nullptr) {
     add_page(*s.book, r);
     return;
@@ -264,10 +264,10 @@ void screen(Render& r, void* ctx) {
   // Each screen is drawn and written whole: a page of many pauses pays for every one. A PNG
   // costs its pixels and the points painted again, an SVG or PDF its file and the points
   // written again, as they cost the first time.
-  const auto pixels = static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height);
+  const auto pixels = static_cast<std::uint64_t>(r.opt.width) * static_cast<std::uint64_t>(r.opt.height);
   const bool png = s->job.format == Format::png;
   budget::spend(r, (png ? budget::times(pixels, budget::screen_pixel) : budget::screen) +
-                       budget::times(r.d.pts.size(), png ? budget::redrawn : budget::point));
+                       budget::times(r.d.points, png ? budget::redrawn : budget::point));
   snapshot(r, *s);
 }
 
@@ -276,11 +276,11 @@ void screen(Render& r, void* ctx) {
 void report_bounds(const Render& r, Job& job, const char* label) {
   if (r.stop == too_long) {
     std::fprintf(job.err, "%s: more than %llu bytes to execute, the page is cut short\n", label,
-                 static_cast<unsigned long long>(r.max_bytes));
+                 static_cast<unsigned long long>(r.opt.max_bytes));
     job.status = cli::bad;
   } else if (r.stop == too_costly) {
     std::fprintf(job.err, "%s: more than %llu units of work to draw, the page is cut short\n", label,
-                 static_cast<unsigned long long>(r.max_cost));
+                 static_cast<unsigned long long>(r.opt.max_cost));
     job.status = cli::bad;
   } else if (r.stop == too_many_screens) {
     std::fprintf(job.err, "%s: more than %d screens, the slide show is cut short\n", label, max_screens);
@@ -311,11 +311,11 @@ bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name
 // a read error are taken, the one it cut short is not.
 bool run_show(Render& r, Job& job, std::FILE* f, Show& s) {
   start(r);
-  r.screen = screen;
-  r.screen_ctx = &s;
+  r.opt.screen = screen;
+  r.opt.screen_ctx = &s;
   const bool failed = !interpret_page(r, job, f);
-  r.screen = nullptr;
-  r.screen_ctx = nullptr;
+  r.opt.screen = nullptr;
+  r.opt.screen_ctx = nullptr;
   return failed;
 }
 
@@ -378,8 +378,8 @@ int run(int argc, char** argv, std::FILE* err) {
   int kind = -1;                  // -t, else from -o's extension, else PNG
   int width = 0, height = 0;      // -x, -y; 0: from the other at 4:3, or the default
   const cli::Flag flags[] = {
-      {'M', &job->slides, true},    {'S', &to_stdout, true}, {'L', &r->lf_returns, true},
-      {'N', &r->lf_returns, false}, {'Q', &job->quiet, true},
+      {'M', &job->slides, true},    {'S', &to_stdout, true}, {'L', &r->opt.lf_returns, true},
+      {'N', &r->opt.lf_returns, false}, {'Q', &job->quiet, true},
   };
   // -d and -t without their value take an empty one, which their checks refuse.
   const cli::Valued values[] = {
@@ -428,8 +428,8 @@ int run(int argc, char** argv, std::FILE* err) {
   const std::vector<const char*>& inputs = job->inputs;
   // One side alone gives the other at 4:3; both stretch the page to them.
   if (width == 0 && height == 0) width = default_width;
-  r->width = width != 0 ? width : height * 4 / 3;
-  r->height = height != 0 ? height : width * 3 / 4;
+  r->opt.width = width != 0 ? width : height * 4 / 3;
+  r->opt.height = height != 0 ? height : width * 3 / 4;
   const auto is_stdin = [](const char* n) { return n[0] == '-'; };
   if (std::count_if(inputs.begin(), inputs.end(), is_stdin) > 1) {
     std::fputs("the standard input \"-\" may be named only once\n", err);

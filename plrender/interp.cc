@@ -85,14 +85,26 @@ Rgb rgb(std::span<const std::uint8_t> raw, int mvl) {
 }
 Rgb Pdi::colour(std::size_t i) const { return rgb(raw(i), mvl); }
 
+// An entry of the colour map changes, at the page's clock.
+void recolour(Render& r, int e, Rgb c) {
+  Rgb& now = r.d.map[static_cast<std::size_t>(e & 15)];
+  if (now == c) return;
+  r.d.events.push_back({clock(r), Event::colour, static_cast<std::uint8_t>(e & 15), 0, now, c});
+  now = c;
+}
+
+void reset_map(Render& r) {
+  for (std::size_t e = 0; e < default_map.size(); ++e) recolour(r, static_cast<int>(e), default_map[e]);
+}
+
 void setentry(Render& r, int e, Rgb c) {
   // Writes to entry 0 would turn every nominal black into the colour.
-  if (e == 0 && !r.entry0) return;
-  r.g.map[static_cast<std::size_t>(e)] = c;
+  if (e == 0 && !r.opt.entry0) return;
+  recolour(r, e, c);
 }
 
 Rgb resolve(const Render& r, const Ink& ink) {
-  return ink.entry >= 0 ? r.g.map[static_cast<std::size_t>(ink.entry)] : ink.rgb;
+  return ink.entry >= 0 ? r.d.map[static_cast<std::size_t>(ink.entry)] : ink.rgb;
 }
 
 // Shapes.
@@ -165,10 +177,10 @@ void polygon(Render& r, std::span<const UnitPoint> qs, bool filled) {
   return filled ? area(r, pts, false, false) : outline(r, pts, true, false);
 }
 
-// Slide shows: the screen as it stands is one of the pictures; a clear inside a pattern
-// being defined clears the pattern, not the display.
+// Slide shows: the screen as it stands is one of the pictures (a pattern's interpreter has
+// no screens).
 void cut(Render& r) {
-  if (r.screen != nullptr && r.pattern == 0) r.screen(r, r.screen_ctx);
+  if (r.opt.screen != nullptr) r.opt.screen(r, r.opt.screen_ctx);
 }
 
 // PDI handlers, one per opcode.
@@ -183,16 +195,16 @@ void reset(Render& r, const Pdi& o) {
   switch (f1[1]) {
     case 1:
       g.mode = 0;
-      g.map = default_map;
+      reset_map(r);
       g.ink = white;
       break;
     case 2:
-      g.map = default_map;
+      reset_map(r);
       if (g.mode != 0) break;
       [[fallthrough]];  // from mode 0 as for 3
     case 3:
       g.mode = 1;
-      g.map = default_map;
+      reset_map(r);
       g.ink = entry(7);
       g.bg = 0;
       break;
@@ -220,12 +232,12 @@ void reset(Render& r, const Pdi& o) {
   if (f2[2] != 0) texture_reset(r);
   if (f2[1] != 0) {
     // A running macro keeps its bytes until the page ends.
-    for (auto& m : r.macros) {
-      if (!m.empty()) r.retired.push_back(std::move(m));
+    for (auto& m : r.defs.macros) {
+      if (!m.empty()) r.defs.retired.push_back(std::move(m));
       m.clear();
     }
   }
-  if (f2[0] != 0) r.drcs.fill(-1);
+  if (f2[0] != 0) r.defs.drcs.fill(-1);
 }
 
 void domain(Render& r, const Pdi& o) {
@@ -579,7 +591,12 @@ void selectcolor(Render& r, const Pdi& o) {
 
 // A pause ends a screen of a slide show; without its marker it is discarded.
 void wait(Render& r, const Pdi& o) {
-  if (o.it.marked) cut(r);
+  if (!o.it.marked) return;
+  unsigned counts = 0;
+  for (std::size_t i = 0; i < o.size(); ++i)
+    if (!o.raw(i).empty()) counts += o.raw(i)[0] & 0x3Fu;
+  r.d.events.push_back({clock(r), Event::wait, 0, static_cast<std::uint16_t>(std::min(counts, 0xFFFFu)), {}, {}});
+  cut(r);
 }
 
 // A still picture shows the colour map without blinking.
@@ -638,7 +655,8 @@ struct Consumer {
   // Once past a bound the reader ends and nothing more is executed. The bound is checked at
   // a control, before the parameters that the decoder took with it.
   bool live(nc::Reader& rd, std::size_t params = 0) {
-    if (r.stop == running && rd.taken - params > r.max_bytes) r.stop = too_long;
+    r.now = rd.taken;
+    if (r.stop == running && rd.taken - params > r.opt.max_bytes) r.stop = too_long;
     if (r.stop == running) return true;
     halt(rd);
     return false;
@@ -694,8 +712,8 @@ struct Consumer {
   void dropped(nc::Reader&) {}
   void define(nc::Reader& rd, const nc::Definition& d) { plrender::define(r, rd, d); }
   void macro(nc::Reader& rd, int code) {
-    if (!live(rd) || code == r.pdefining) return;
-    const auto& m = r.macros[static_cast<std::size_t>(code - 0x20) % r.macros.size()];
+    if (!live(rd) || code == r.defs.pdefining) return;
+    const auto& m = r.defs.macros[static_cast<std::size_t>(code - 0x20) % r.defs.macros.size()];
     // Past the nesting bound the call does nothing, and the page says so.
     if (!m.empty() && !nc::push(rd, m)) r.too_deep = true;
   }
@@ -708,11 +726,11 @@ constexpr int max_nesting = nc::max_macro_depth;
 // A body that runs at once, with the reader's state, which it keeps; a call of the DEFPMACRO
 // being defined (id) does nothing meanwhile.
 void run_body(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> body) {
-  if (r.nesting >= max_nesting) {
+  if (r.defs.nesting >= max_nesting) {
     r.too_deep = true;
     return;
   }
-  ++r.nesting;
+  ++r.defs.nesting;
   nc::Reader sub;
   sub.cx = rd.cx;
   sub.dim = rd.dim;
@@ -720,21 +738,65 @@ void run_body(Render& r, nc::Reader& rd, int id, std::span<const std::uint8_t> b
   sub.taken = rd.taken;
   sub.body_limit = rd.body_limit;
   nc::setinput(sub, body);
-  const int outer = r.pdefining;
-  r.pdefining = id;
+  const int outer = r.defs.pdefining;
+  r.defs.pdefining = id;
   Consumer c{r};
   nc::decode(sub, c);
   text_break(r, false);
-  r.pdefining = outer;
+  r.defs.pdefining = outer;
   rd.cx = sub.cx;
   rd.dim = sub.dim;
   rd.taken = sub.taken;
-  --r.nesting;
+  --r.defs.nesting;
 }
 
-// A DRCS or mask pattern: the body draws into a display of its own, whose space is w by h
-// with the larger side one unit, and that display becomes a bitmap. Returns its index in
-// the page's bitmaps, in place of old if no shape paints through that one yet.
+// Runs a pattern's body in an interpreter of its own, which takes over the page's state and
+// hands it back, drawing on a grid of cells per unit into a display of its own, whose w by h
+// cells become the pattern.
+Bitmap draw_pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, int cells, int w, int h) {
+  Render in;
+  in.opt = r.opt;
+  in.opt.screen = nullptr;
+  in.opt.screen_ctx = nullptr;
+  in.g = r.g;
+  in.t = std::move(r.t);
+  in.defs = std::move(r.defs);
+  in.stop = r.stop;
+  in.too_deep = r.too_deep;
+  in.fonts = r.fonts;
+  in.glyphs = std::move(r.glyphs);
+  in.cells = cells;
+  in.now = r.now;
+  // The page's bitmaps go along: a fill or DRCS inside may paint through them.
+  in.d.objects = r.d.objects;
+  in.d.cost = r.d.cost;
+  in.d.bitmaps = std::move(r.d.bitmaps);
+  in.d.map = r.d.map;
+  in.d.events = std::move(r.d.events);
+  // All bits off; CS and clears inside clear the pattern.
+  clear(in, entry(0));
+  const bool page_reader = &rd == &r.rd;
+  run_body(in, rd, -1, body);
+  Bitmap b = raster(in.d, cells, w, h);
+  r.g = in.g;
+  r.t = std::move(in.t);
+  r.defs = std::move(in.defs);
+  r.stop = in.stop;
+  r.too_deep = in.too_deep;
+  r.glyphs = std::move(in.glyphs);
+  r.d.objects = in.d.objects;
+  r.d.cost = in.d.cost;
+  r.d.bitmaps = std::move(in.d.bitmaps);
+  r.d.map = in.d.map;
+  r.d.events = std::move(in.d.events);
+  r.now = in.now;
+  // Repetitions count on the page's reader, which the body's end sets when it read the body.
+  if (!page_reader) r.rd.taken += in.rd.taken;
+  return b;
+}
+
+// A DRCS or mask pattern, whose space is w by h with the larger side one unit. Returns its
+// index in the page's bitmaps, in place of old if no shape paints through that one yet.
 int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::int64_t w, std::int64_t h, int old) {
   w = std::abs(w);
   h = std::abs(h);
@@ -745,23 +807,7 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   auto count = [&](std::int64_t v) {
     return side == 0 ? 1 : std::max(1, static_cast<int>(std::lround(static_cast<double>(cells) * static_cast<double>(v) / static_cast<double>(side))));
   };
-  // The page's bitmaps go along: a fill or DRCS inside may paint through them.
-  Display outer = std::move(r.d);
-  r.d = Display{};
-  r.d.objects = outer.objects;
-  r.d.cost = outer.cost;
-  r.d.bitmaps = std::move(outer.bitmaps);
-  const int outer_pattern = r.pattern;
-  r.pattern = cells;
-  // All bits off; CS and clears inside clear the pattern.
-  clear(r, entry(0));
-  run_body(r, rd, -1, body);
-  Bitmap b = raster(r, count(w), count(h));
-  outer.objects = r.d.objects;
-  outer.cost = r.d.cost;
-  outer.bitmaps = std::move(r.d.bitmaps);
-  r.d = std::move(outer);
-  r.pattern = outer_pattern;
+  Bitmap b = draw_pattern(r, rd, body, cells, count(w), count(h));
   // At the end the drawing point is at the origin.
   r.g.px = r.g.py = 0;
   point_moved(r);
@@ -783,18 +829,18 @@ void define(Render& r, nc::Reader& rd, const nc::Definition& def) {
     return halt(rd);
   }
   const auto slot_of = static_cast<std::size_t>(def.id - 0x20);
-  auto& slot = r.macros[slot_of];
+  auto& slot = r.defs.macros[slot_of];
   switch (def.kind) {
     case def_macro:
     case def_pmacro:
       // The old body may be running, here or in a definition around this one: it stays.
-      if (!slot.empty()) r.retired.push_back(std::move(slot));
+      if (!slot.empty()) r.defs.retired.push_back(std::move(slot));
       slot.assign(def.body.begin(), def.body.end());
       if (def.kind == def_pmacro && !slot.empty()) run_body(r, rd, def.id, slot);
       break;
     case def_tmacro: break;  // kept for transmission, never drawn
     case def_drcs: {
-      int& d = r.drcs[slot_of];
+      int& d = r.defs.drcs[slot_of];
       // Empty content makes the code a space again.
       d = def.body.empty() ? -1 : pattern(r, rd, def.body, r.t.cw, r.t.ch, d);
       break;
@@ -828,7 +874,7 @@ bool fill(void* ctx, nc::Source& in) {
 void finish(Render& r) {
   // An open word is drawn; an auto new line still due is not made.
   text_break(r, false);
-  if (r.stop == running && r.rd.taken > r.max_bytes) r.stop = too_long;
+  if (r.stop == running && r.rd.taken > r.opt.max_bytes) r.stop = too_long;
 }
 
 }  // namespace
@@ -838,17 +884,16 @@ void start(Render& r) {
   r.rd.reading = nc::Reading::drawing;
   r.rd.sdc_ends = false;
   r.g = Graphics{};
-  r.g.map = default_map;
   texture_reset(r);
   text_reset(r);
   home(r);
-  for (auto& m : r.macros) m.clear();
-  r.retired.clear();
-  r.pdefining = -1;
-  r.nesting = 0;
-  r.drcs.fill(-1);
-  r.pattern = 0;
+  for (auto& m : r.defs.macros) m.clear();
+  r.defs.retired.clear();
+  r.defs.pdefining = -1;
+  r.defs.nesting = 0;
+  r.defs.drcs.fill(-1);
   r.d = Display{};
+  r.now = 0;
   r.stop = running;
   r.too_deep = false;
   clear(r, entry(0));
@@ -856,7 +901,7 @@ void start(Render& r) {
 
 void interpret(Render& r, std::span<const std::uint8_t> page) {
   nc::setinput(r.rd, page);
-  r.rd.body_limit = r.max_bytes;
+  r.rd.body_limit = r.opt.max_bytes;
   Consumer c{r};
   nc::decode(r.rd, c);
   finish(r);
@@ -865,7 +910,7 @@ void interpret(Render& r, std::span<const std::uint8_t> page) {
 bool interpret(Render& r, std::FILE* in) {
   FileIn fi{in, std::vector<std::uint8_t>(std::size_t{1} << 16)};
   nc::setinput(r.rd, {});
-  r.rd.body_limit = r.max_bytes;
+  r.rd.body_limit = r.opt.max_bytes;
   r.rd.fill = fill;
   r.rd.fill_ctx = &fi;
   Consumer c{r};

@@ -9,16 +9,22 @@
 namespace plrender {
 namespace {
 
+// What is painted and onto how many device units.
+struct Target {
+  const Display& d;
+  int width, height;
+};
+
 // A colour as cairo takes it; ink_none is no colour at all.
 struct Colour {
   bool none;
   Rgb c;
 };
 
-Colour resolve(const Render& r, const Ink& ink) {
+Colour resolve(const Target& r, const Ink& ink) {
   if (ink.entry == Ink::ink_none) return {true, {}};
   if (ink.entry == Ink::ink_direct) return {false, ink.rgb};
-  return {false, r.g.map[static_cast<std::size_t>(ink.entry & 15)]};
+  return {false, r.d.map[static_cast<std::size_t>(ink.entry & 15)]};
 }
 
 std::uint32_t argb(const Colour& c) {
@@ -32,7 +38,7 @@ using Pattern = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy
 // pel off along each hatched axis, counted from the screen origin, the lower-left corner.
 // A cell larger than the image is cut to it: its repeats fall outside. ty is the cell's row
 // for the image's top row.
-Surface hatch_tile(const Render& r, const Paint& p, Colour on, Colour off, int& ty) {
+Surface hatch_tile(const Target& r, const Paint& p, Colour on, Colour off, int& ty) {
   const bool v = p.pattern == vertical || p.pattern == cross, h = p.pattern == horizontal || p.pattern == cross;
   const int w = v ? std::min(2 * p.pw, r.width) : 1, ht = h ? std::min(2 * p.ph, r.height) : 1;
   ty = (ht - r.height % ht) % ht;
@@ -88,7 +94,7 @@ std::uint64_t tile_bytes(const Tile& t) {
 
 // Sets the source for a paint, its tile from tiles or made into them; made is the new tile's
 // bytes, 0 when it was there.
-void source(const Render& r, cairo_t* cr, const Paint& p, Tiles& tiles, std::uint64_t& made) {
+void source(const Target& r, cairo_t* cr, const Paint& p, Tiles& tiles, std::uint64_t& made) {
   made = 0;
   const Colour on = resolve(r, p.fg), off = resolve(r, p.bg);
   const bool hatched = p.pattern >= vertical && p.pattern <= cross;
@@ -155,13 +161,13 @@ void source(const Render& r, cairo_t* cr, const Paint& p, Tiles& tiles, std::uin
 // a few shapes of a large pel cost less than an image of nearly the whole picture per colour.
 constexpr std::uint64_t max_tile_pixels = std::uint64_t{1} << 18;
 
-bool striped(const Render& r, const Paint& p) {
+bool striped(const Target& r, const Paint& p) {
   if (p.pattern != cross) return false;
   return std::uint64_t(std::min(2 * p.pw, r.width)) * std::uint64_t(std::min(2 * p.ph, r.height)) > max_tile_pixels;
 }
 
 // The "on" stripes of cross hatching in device pixels, as hatch_tile has them, as a path.
-void stripes_path(const Render& r, const Paint& p, cairo_t* cr) {
+void stripes_path(const Target& r, const Paint& p, cairo_t* cr) {
   const int pw = p.pw, ph = p.ph;
   for (int x = 0; x < r.width; x += 2 * pw) cairo_rectangle(cr, x, 0, std::min(pw, r.width - x), r.height);
   // Rows counted up from the bottom.
@@ -175,17 +181,23 @@ void stripes_path(const Render& r, const Paint& p, cairo_t* cr) {
 void contours(const Display& d, const Shape& s, cairo_t* cr) {
   cairo_new_path(cr);
   for (std::uint32_t c = s.c0; c < s.c1; ++c) {
-    const std::uint32_t b = c == 0 ? 0 : d.cend[c - 1], e = d.cend[c];
-    if (b == e) continue;
-    cairo_move_to(cr, d.pts[b].x, d.pts[b].y);
-    for (std::uint32_t i = b + 1; i < e; ++i) cairo_line_to(cr, d.pts[i].x, d.pts[i].y);
-    cairo_close_path(cr);
+    for_points(d, c, [cr](std::span<const Pt> pts, double ox, double oy) {
+      if (pts.empty()) return;
+      auto at = [&](const Pt& p) { return std::array<float, 2>{static_cast<float>(ox + p.x), static_cast<float>(oy + p.y)}; };
+      const auto a = at(pts[0]);
+      cairo_move_to(cr, a[0], a[1]);
+      for (std::size_t i = 1; i < pts.size(); ++i) {
+        const auto b = at(pts[i]);
+        cairo_line_to(cr, b[0], b[1]);
+      }
+      cairo_close_path(cr);
+    });
   }
   cairo_set_fill_rule(cr, s.evenodd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
 }
 
 // A shape of large-pel hatching: the "off" colour through the shape, then the stripes.
-void paint_striped(const Render& r, cairo_t* cr, const Shape& s, const Paint& p) {
+void paint_striped(const Target& r, cairo_t* cr, const Shape& s, const Paint& p) {
   const Colour on = resolve(r, p.fg), off = resolve(r, p.bg);
   cairo_save(cr);
   if (!s.clear) {
@@ -217,8 +229,8 @@ std::uint64_t image_cost(bool hatched, std::uint64_t bytes) { return hatched ? b
 
 }  // namespace
 
-void paint(const Render& r, cairo_t* cr, Budget* budget) {
-  const Display& d = r.d;
+void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget) {
+  const Target r{d, width, height};
   cairo_save(cr);
   // y up from the bottom, 0.78125 of the unit to the top of the image.
   cairo_matrix_t m;
@@ -238,7 +250,7 @@ void paint(const Render& r, cairo_t* cr, Budget* budget) {
       last = s.paint;
     }
     if (budget != nullptr) {
-      const std::uint64_t pts = s.clear || s.c1 == s.c0 ? 0 : d.cend[s.c1 - 1] - (s.c0 == 0 ? 0 : d.cend[s.c0 - 1]);
+      const std::uint64_t pts = s.clear ? 0 : s.points;
       std::uint64_t c = per_shape + per_point * pts;
       if (stripes) {
         c += 2 * per_shape + per_point * 4 * (std::uint64_t(r.width / (2 * p.pw)) + std::uint64_t(r.height / (2 * p.ph)) + 2);
@@ -265,7 +277,7 @@ void paint(const Render& r, cairo_t* cr, Budget* budget) {
   cairo_restore(cr);
 }
 
-Bitmap raster(const Render& r, int w, int h) {
+Bitmap raster(const Display& d, int cells, int w, int h) {
   Bitmap b;
   b.w = std::max(w, 1);
   b.h = std::max(h, 1);
@@ -274,11 +286,10 @@ Bitmap raster(const Render& r, int w, int h) {
   cairo_t* cr = cairo_create(s.get());
   // Cells as device pixels, y up from the bottom row; whole cells on or off.
   cairo_matrix_t m;
-  cairo_matrix_init(&m, r.pattern, 0, 0, -r.pattern, 0, b.h);
+  cairo_matrix_init(&m, cells, 0, 0, -cells, 0, b.h);
   cairo_transform(cr, &m);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  const Display& d = r.d;
   for (const Shape& sh : d.shapes) {
     // Nominal black turns bits off, any other colour on; patterns count as solid.
     const Ink& ink = d.paints[sh.paint].fg;
@@ -304,20 +315,20 @@ Bitmap raster(const Render& r, int w, int h) {
 }
 
 void draw(Render& r) {
-  const auto w = static_cast<std::size_t>(r.width), h = static_cast<std::size_t>(r.height);
+  const auto w = static_cast<std::size_t>(r.opt.width), h = static_cast<std::size_t>(r.opt.height);
   // A display list starts with a clear, which paints every pixel; only without one does the
   // buffer need clearing first.
   r.pixels.resize(w * h);
   if (r.d.shapes.empty() || !r.d.shapes.front().clear) std::fill(r.pixels.begin(), r.pixels.end(), 0u);
   // Rows of whole 32-bit pixels, the stride cairo wants for this format.
   Surface s(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(r.pixels.data()),
-                                                CAIRO_FORMAT_RGB24, r.width, r.height, r.width * 4),
+                                                CAIRO_FORMAT_RGB24, r.opt.width, r.opt.height, r.opt.width * 4),
             cairo_surface_destroy);
   cairo_t* cr = cairo_create(s.get());
   // The fast anti-aliasing: to the eye the same edges as the default's on these shapes, in
   // three quarters of the time.
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
-  paint(r, cr);
+  paint(r.d, r.opt.width, r.opt.height, cr);
   cairo_destroy(cr);
   cairo_surface_flush(s.get());
 }

@@ -18,13 +18,13 @@ struct Budget {
   bool cut = false;                  // out: stopped before the last shape
 };
 
-/// Draws r's display list onto cr, whose surface is r.width by r.height device units; colours
-/// come from the colour map as it is now, the final one once the page has ended. A pattern's
-/// tile is made once and painted through wherever it is used.
-void paint(const Render& r, cairo_t* cr, Budget* budget = nullptr);
+/// Draws a display list onto cr, whose surface is width by height device units; colours come
+/// from the list's colour map as it is now, the final one once the page has ended. A
+/// pattern's tile is made once and painted through wherever it is used.
+void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget = nullptr);
 
-/// The display list of a pattern, drawn at r.pattern cells per unit, as a w by h bitmap:
-/// cells that nominal black painted last are off, other colours on.
-Bitmap raster(const Render& r, int w, int h);
+/// The display list of a pattern, drawn at cells per unit, as a w by h bitmap: cells that
+/// nominal black painted last are off, other colours on.
+Bitmap raster(const Display& d, int cells, int w, int h);
 
 }  // namespace plrender

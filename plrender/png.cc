@@ -31,8 +31,8 @@ void on_flush(png_structp) {}
 }  // namespace
 
 bool write_png(const Render& r, Put put, void* ctx) {
-  const auto w = static_cast<std::size_t>(r.width);
-  if (r.width <= 0 || r.height <= 0 || r.pixels.size() != w * static_cast<std::size_t>(r.height)) return false;
+  const auto w = static_cast<std::size_t>(r.opt.width);
+  if (r.opt.width <= 0 || r.opt.height <= 0 || r.pixels.size() != w * static_cast<std::size_t>(r.opt.height)) return false;
   std::vector<png_byte> row(3 * w);
   Destination sink{put, ctx};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
@@ -46,11 +46,11 @@ bool write_png(const Render& r, Put put, void* ctx) {
   png_set_write_fn(png, &sink, on_write, on_flush);
   png_set_compression_level(png, compression_level);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, row_filter);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(r.width), static_cast<png_uint_32>(r.height), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(r.opt.width), static_cast<png_uint_32>(r.opt.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
   const std::uint32_t* px = r.pixels.data();
-  for (int y = 0; y < r.height; ++y, px += w) {
+  for (int y = 0; y < r.opt.height; ++y, px += w) {
     png_byte* o = row.data();
     for (std::size_t x = 0; x < w; ++x) {
       const std::uint32_t v = px[x];

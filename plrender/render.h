@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,9 @@ struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
   friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
 };
+
+/// The colour-map entries after a reset.
+extern const std::array<Rgb, 16> default_map;
 
 /// A colour as the display list keeps it.
 struct Ink {
@@ -53,12 +57,25 @@ struct Pt {
   float x, y;
 };
 
+/// A character's outline with its field's corner at (0, 0), contours counter-clockwise.
+struct Outline {
+  std::vector<Pt> pts;
+  std::vector<std::uint32_t> cend;  // end of each contour in pts
+};
+
+/// A character drawn: an outline that the display list shares, with its field's corner here.
+struct GlyphUse {
+  std::uint32_t outline;  // index into Display::outlines
+  double x, y;            // the corner, user units; a point is drawn at float(corner + point)
+};
+
 /// One drawn object: closed contours filled with a paint, or the whole display cleared.
 struct Shape {
   std::uint32_t c0, c1;  // its contours: Display::cend[c0..c1)
   std::uint32_t paint;   // index into Display::paints
   bool evenodd;          // the even-odd rule, else non-zero winding
   bool clear;            // paints the whole surface; no contours
+  std::uint32_t points;  // in its contours, glyphs' included
 };
 
 /// A mask bitmap, one bit per cell, rows bottom first.
@@ -68,16 +85,57 @@ struct Bitmap {
   bool used = false;               // a shape paints through it: a new pattern needs a new bitmap
 };
 
+/// Something that happens to the display between drawings, for a playback of the page.
+struct Event {
+  enum Kind : std::uint8_t { wait, colour, cleared };
+  std::uint32_t at;            // the page's clock when it happened (Render::now)
+  Kind kind;
+  std::uint8_t entry = 0;      // colour: the colour-map entry written
+  std::uint16_t counts = 0;    // wait: the sum of its counts, as the stream gives them
+  Rgb before, after;           // colour: the entry's colour before and after
+};
+
 /// The display list of a page.
 struct Display {
-  std::vector<Pt> pts;               // points of all contours
-  std::vector<std::uint32_t> cend;   // end of each contour in pts
+  std::vector<Pt> pts;               // points of the contours kept as points
+  std::vector<std::uint32_t> cend;   // for each contour, the end of its points in pts (none for a glyph)
+  std::vector<std::uint32_t> glyph;  // for each contour, the glyph it stands for, all its contours: an
+                                     // index into uses, or no_glyph
+  std::vector<GlyphUse> uses;        // glyphs drawn
+  std::vector<std::shared_ptr<const Outline>> outlines;  // shared by the glyphs
+  std::unordered_map<const Outline*, std::uint32_t> outline_index;  // where each is in outlines
+  std::size_t points = 0;            // in all contours, glyphs' included
+  static constexpr std::uint32_t no_glyph = UINT32_MAX;
+  std::vector<std::uint32_t> at;     // for each contour, the page's clock when it was drawn
+  std::vector<Event> events;         // pauses, colour-map changes and clears since the page began
+  std::uint32_t cleared = 0;         // the page's clock at the clear that the shapes start with
   std::vector<Shape> shapes;         // in painter's order
   std::vector<Paint> paints;         // shared by shapes
   std::vector<Bitmap> bitmaps;       // mask patterns, kept when the display is cleared
+  std::array<Rgb, 16> map = default_map;  // the colour map as it is now, which colours every entry drawn
   std::size_t objects = 0;           // contours drawn since the start: a slide show's changes
   std::uint64_t cost = 0;            // work spent since the start, in budget units (budget.h)
 };
+
+/// Calls fn(points, x, y) for each contour that contour k of d stands for, whose points are
+/// float(x + point.x), float(y + point.y): its own points at (0, 0), or a glyph's outline at
+/// the glyph's corner.
+template <class Fn>
+void for_points(const Display& d, std::uint32_t k, Fn fn) {
+  const std::uint32_t g = d.glyph[k];
+  if (g == Display::no_glyph) {
+    const std::uint32_t b = k == 0 ? 0 : d.cend[k - 1];
+    fn(std::span<const Pt>{d.pts.data() + b, d.cend[k] - b}, 0.0, 0.0);
+    return;
+  }
+  const GlyphUse& u = d.uses[g];
+  const Outline& o = *d.outlines[u.outline];
+  std::uint32_t b = 0;
+  for (const std::uint32_t e : o.cend) {
+    fn(std::span<const Pt>{o.pts.data() + b, e - b}, u.x, u.y);
+    b = e;
+  }
+}
 
 /// The drawing state of PDI instructions.
 struct Graphics {
@@ -86,7 +144,6 @@ struct Graphics {
   int mode = 0;                   // colour mode 0, 1 or 2
   Ink ink{Ink::ink_direct, {255, 255, 255}};  // drawing colour: direct in mode 0, an entry else
   int bg = 0;                     // background entry of mode 2
-  std::array<Rgb, 16> map{};      // the colour map as it is now
   int pattern = solid;            // TEXTURE fill pattern 0..7
   bool highlight = false;
   int linetex = 0;                // 0 solid, 1 dotted, 2 dashed, 3 dot-dash
@@ -149,24 +206,18 @@ struct GlyphHash {
     return static_cast<std::size_t>(v ^ (v >> 29));
   }
 };
-/// A character's outline with its field's corner at (0, 0), contours counter-clockwise.
-struct Outline {
-  std::vector<Pt> pts;
-  std::vector<std::uint32_t> cend;  // end of each contour in pts
-};
 /// Outlines already made, for one picture size; asking the fonts again costs far more.
 struct Glyphs {
   int width = 0, height = 0;
   std::size_t points = 0;  // in all outlines of map, which bound its memory
-  std::unordered_map<GlyphKey, Outline, GlyphHash> map;
+  std::unordered_map<GlyphKey, std::shared_ptr<const Outline>, GlyphHash> map;
 };
 
 /// Why a page stopped before its end.
 enum Stop : int { running = 0, too_long = 1, too_costly = 2, too_many_screens = 3 };
 
-/// The whole state of one page. A fresh instance renders a fresh page.
-struct Render {
-  // Options.
+/// What the command line asks of every page.
+struct Options {
   int width = 640, height = 480;   // image size in pixels
   bool lf_returns = true;          // APD also returns to the line start; -n: it only moves down
   bool entry0 = false;             // SETCOLOR may write colour-map entry 0
@@ -174,25 +225,38 @@ struct Render {
   std::uint64_t max_cost = std::uint64_t{1} << 32;     // budget units of work (budget.h)
   Screen screen = nullptr;          // slide shows: called at the end of each screen, else nullptr
   void* screen_ctx = nullptr;       // passed to screen
+};
 
-  naplps::Reader rd;                // the stream as read
-  Graphics g;                       // the drawing state: point, colours, field, textures
-  Text t;                           // the text state: cursor, character size, path
+/// What the page has defined: macros and DRCS, and the bookkeeping of definitions that run.
+struct Definitions {
   std::array<std::vector<std::uint8_t>, 96> macros;  // bodies of macros 0x20..0x7F
   std::vector<std::vector<std::uint8_t>> retired;    // deleted bodies, which may still be running
   int pdefining = -1;              // DEFPMACRO being run: its id, which counts as undefined
   int nesting = 0;                 // definitions running inside one another
-  Display d;                       // what is drawn so far
-  int stop = running;              // Stop
-  bool too_deep = false;           // a macro call or definition past the nesting bound was skipped
-
-  Fonts* fonts = nullptr;          // the run's fonts, borrowed; without them no character is drawn
   std::array<int, 96> drcs{};      // DRCS 0x20..0x7F: index into Display::bitmaps, -1 a space
-  int pattern = 0;                 // cells per unit while a DRCS or mask pattern is drawn, else 0
-  Glyphs glyphs;                   // kept from page to page
+};
 
+/// The whole state of one page, by concern. A fresh instance renders a fresh page.
+struct Render {
+  Options opt;                      // the command line's choices, kept from page to page
+  naplps::Reader rd;                // the reader: the stream as read, its code-extension state
+  Graphics g;                       // the graphics state: point, colours, field, textures
+  Text t;                           // the text state: cursor, character size, path
+  Definitions defs;                 // the definitions: macros, DRCS
+  Display d;                        // the display: what is drawn so far
+  int stop = running;               // Stop
+  bool too_deep = false;            // a macro call or definition past the nesting bound was skipped
+
+  Fonts* fonts = nullptr;           // the run's fonts, borrowed; without them no character is drawn
+  Glyphs glyphs;                    // outlines already made, kept from page to page
+  int cells = 0;                    // the grid drawn on: a pattern's cells per unit, 0 the picture's pixels
+  std::uint64_t now = 0;            // the page's clock: bytes executed, macros included, up to the
+                                    // end of what is being executed
   std::vector<std::uint32_t> pixels;  // the picture after draw(): rows of 0x00RRGGBB
 };
+
+/// The page's clock as the display list keeps it, saturating.
+inline std::uint32_t clock(const Render& r) { return r.now > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(r.now); }
 
 /// Sets the default map and clears the display, as at the start of a page.
 void start(Render& r);
@@ -207,7 +271,7 @@ void render(Render& r, std::span<const std::uint8_t> page);
 
 /// The colour of a pixel after draw().
 inline Rgb pixel(const Render& r, int x, int y) {
-  const std::uint32_t v = r.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) +
+  const std::uint32_t v = r.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.opt.width) +
                                    static_cast<std::size_t>(x)];
   return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
@@ -230,8 +294,6 @@ Written write_vector(const Render& r, Format f, Put put, void* ctx, std::uint64_
 
 // Colour.
 
-/// The colour-map entries after a reset.
-extern const std::array<Rgb, 16> default_map;
 /// The entry of a colour-map address (13 bits): its top four bits.
 constexpr int entry_of(std::int32_t addr) { return (addr >> 9) & 15; }
 /// A colour component of 13 bits, of which the operand length carries the top ones, to 8 bits.

@@ -253,7 +253,7 @@ TEST(Render, Probes) {
     SCOPED_TRACE(c.name);
     Render r;
     r.fonts = test_fonts;
-    r.lf_returns = c.lf;
+    r.opt.lf_returns = c.lf;
     render(r, assemble(c.src));
     EXPECT_EQ(running, r.stop);
     for (const Probe& p : c.probes) EXPECT_EQ(p.rgb, hex(pixel(r, p.x, p.y))) << "at " << p.x << "," << p.y;
@@ -309,16 +309,16 @@ TEST(Render, Bounds) {
   }
   src += "MACRO 0x2f\nSETCOLOR (0,7.875,0)\nRECTF (100,100)\n";
   Render r;
-  r.max_bytes = 1 << 16;
+  r.opt.max_bytes = 1 << 16;
   render(r, assemble(src));
   EXPECT_EQ(too_long, r.stop);
-  EXPECT_LE(r.rd.taken, r.max_bytes + 64);
+  EXPECT_LE(r.rd.taken, r.opt.max_bytes + 64);
   // What came before the bound is drawn; what came after is not.
   EXPECT_EQ(white, hex(pixel(r, 100, 400)));
   EXPECT_EQ(black, hex(pixel(r, 300, 400)));
 
   Render many;
-  many.max_cost = 10000;
+  many.opt.max_cost = 10000;
   render(many, assemble("NSR\nPOINTA (0,0) (1,1) (2,2) (3,3) (4,4) (5,5) (6,6) (7,7) (8,8) (9,9) (10,10) (11,11)\n"));
   EXPECT_EQ(too_costly, many.stop);
   EXPECT_EQ(white, hex(pixel(many, 0, 479)));
@@ -379,16 +379,15 @@ TEST(Render, HostilePagesStopAtTheBudget) {
     SCOPED_TRACE(c.name);
     Render r;
     r.fonts = test_fonts;
-    r.max_cost = std::uint64_t{1} << 26;
+    r.opt.max_cost = std::uint64_t{1} << 26;
     render(r, assemble(c.src));
     EXPECT_EQ(too_costly, r.stop);
     // One step past the budget at most: the last contour, glyph, pattern or tile.
-    EXPECT_LT(r.d.cost, 2 * r.max_cost);
-    EXPECT_LE(r.d.pts.size(), r.max_cost / 2048);
+    EXPECT_LT(r.d.cost, 2 * r.opt.max_cost);
+    EXPECT_LE(r.d.points, r.opt.max_cost / 2048);
     for (const Shape& s : r.d.shapes) {
       if (s.c1 == s.c0) continue;
-      const std::uint32_t first = s.c0 == 0 ? 0 : r.d.cend[s.c0 - 1];
-      EXPECT_LE(r.d.cend[s.c1 - 1] - first, merge_points + 4096);
+      EXPECT_LE(s.points, merge_points + 4096);
     }
   }
 }
@@ -451,8 +450,8 @@ TEST(Render, MacrosAsATerminalRunsThem) {
 
 TEST(Render, WidthScalesThePicture) {
   Render r;
-  r.width = 1280;
-  r.height = 960;
+  r.opt.width = 1280;
+  r.opt.height = 960;
   render(r, assemble("NSR\nSETCOLOR (0,7.875,0)\nPSETA (64,64)\nRECTF (64,32)\n"));
   EXPECT_EQ(red, hex(pixel(r, 480, 580)));
   EXPECT_EQ(black, hex(pixel(r, 300, 580)));
@@ -474,8 +473,8 @@ void take_screen(Render& r, void* ctx) {
 std::string screens(const std::vector<std::uint8_t>& page, Probe at) {
   Screens s{at, {}};
   Render r;
-  r.screen = take_screen;
-  r.screen_ctx = &s;
+  r.opt.screen = take_screen;
+  r.opt.screen_ctx = &s;
   render(r, page);
   return s.seen;
 }
@@ -515,8 +514,8 @@ TEST(Render, OneStateForManyPages) {
 // across from the left, y up from the bottom.
 struct Prop {
   Render r;
-  double px(double x) const { return x * r.width / 256; }
-  double py(double y) const { return r.height - y * r.width * 0.96 / 256; }
+  double px(double x) const { return x * r.opt.width / 256; }
+  double py(double y) const { return r.opt.height - y * r.opt.width * 0.96 / 256; }
   // A device pixel with ink: any channel at half or more.
   bool lit(int x, int y) const {
     const Rgb c = pixel(r, x, y);
@@ -548,8 +547,8 @@ struct Prop {
 Prop prop(int width, int w, int h, std::string_view text) {
   Prop p;
   p.r.fonts = test_fonts;
-  p.r.width = width;
-  p.r.height = width * 3 / 4;
+  p.r.opt.width = width;
+  p.r.opt.height = width * 3 / 4;
   render(p.r, assemble("NSR\nTEXT 3 0 0 0 0 0 (" + std::to_string(w) + "," + std::to_string(h) +
                        ")\nPSETA (20,100)\nTYPE \"" + std::string(text) + "\n"));
   return p;
@@ -582,7 +581,7 @@ TEST(Render, WideLettersAreNarrowedToTheirCells) {
     const Prop p = prop(640, 16, 24, k.letter);
     // Columns with ink in the cell's height, in device pixels.
     int first = -1, last = -1;
-    for (int x = 0; x < p.r.width; ++x) {
+    for (int x = 0; x < p.r.opt.width; ++x) {
       for (int y = static_cast<int>(p.py(124)); y < static_cast<int>(p.py(100)); ++y) {
         const Rgb c = pixel(p.r, x, y);
         if (c.r == 0 && c.g == 0 && c.b == 0) continue;
@@ -609,8 +608,8 @@ TEST(Render, KanjiGlyphs) {
   // Pixels lit inside the two fields at row 10, column 0 (x 0..31, y 216..239), and outside.
   auto ink = [](const Render& r, bool inside) {
     int n = 0;
-    for (int y = 0; y < r.height; ++y)
-      for (int x = 0; x < r.width; ++x)
+    for (int y = 0; y < r.opt.height; ++y)
+      for (int x = 0; x < r.opt.width; ++x)
         if ((x < 32 && y >= 216 && y < 240) == inside) n += hex(pixel(r, x, y)) != black;
     return n;
   };
@@ -622,6 +621,51 @@ TEST(Render, KanjiGlyphs) {
   for (int y = 216; y < 240; ++y)
     for (int x = 0; x < 32; ++x) differ += pixel(sun, x, y) != pixel(book, x, y);
   EXPECT_GT(differ, 40);
+}
+
+// What a playback needs: when each contour was drawn and when the display changed otherwise,
+// on the page's clock of bytes executed.
+TEST(Render, TheDisplayListKeepsItsTimes) {
+  Render r;
+  start(r);
+  const auto page = assemble("NSR\nSELECTCOLOR 3\nPOINTA (0,0)\nWAIT 10 20\nSETCOLOR (7.875,0,0)\n"
+                             "DEFTEXTURE 0x41\nCS\nEND\nCS\nPOINTA (10,10)\nPOINTA (20,20)\n");
+  interpret(r, page);
+  const auto& ev = r.d.events;
+  // The clear of a pattern's own display is none of the page's.
+  ASSERT_EQ(4u, ev.size());
+  EXPECT_EQ(Event::cleared, ev[0].kind);
+  EXPECT_EQ(0u, ev[0].at);
+  EXPECT_EQ(Event::wait, ev[1].kind);
+  EXPECT_EQ(30, ev[1].counts);
+  EXPECT_EQ(Event::colour, ev[2].kind);
+  EXPECT_EQ(3, ev[2].entry);
+  EXPECT_EQ(default_map[3], ev[2].before);
+  EXPECT_EQ((Rgb{0, 255, 0}), ev[2].after);  // green comes first
+  EXPECT_EQ(Event::cleared, ev[3].kind);
+  for (std::size_t i = 1; i < ev.size(); ++i) EXPECT_LT(ev[i - 1].at, ev[i].at);
+  EXPECT_EQ(ev[3].at, r.d.cleared);
+  // The two points after the clear, in the order drawn, before the page's end.
+  ASSERT_EQ(2u, r.d.at.size());
+  EXPECT_LT(r.d.cleared, r.d.at[0]);
+  EXPECT_LT(r.d.at[0], r.d.at[1]);
+  EXPECT_LE(r.d.at[1], page.size());
+}
+
+// A pattern's body draws on a display of its own; what it does to the state stays with the page.
+TEST(Render, APatternLeavesThePageDisplayAlone) {
+  const std::string page = "NSR\nSELECTCOLOR 3\nPSETA (0,0)\nRECTF (100,100)\n";
+  Render alone, r;
+  start(alone);
+  interpret(alone, assemble(page));
+  start(r);
+  interpret(r, assemble(page + "DEFDRCS 0x21\nCS\nSETCOLOR (7.875,0,0)\nTEXTURE 2 0 0\nRECTF (50,50)\nEND\n"));
+  ASSERT_EQ(alone.d.shapes.size(), r.d.shapes.size());
+  EXPECT_EQ(alone.d.pts.size(), r.d.pts.size());
+  EXPECT_EQ((Rgb{0, 255, 0}), r.d.map[3]);
+  EXPECT_EQ(horizontal, r.g.pattern);
+  EXPECT_EQ(0, r.cells);
+  EXPECT_EQ(1u, r.d.bitmaps.size());
 }
 
 TEST(Render, ClearDropsObjects) {

@@ -77,6 +77,7 @@ struct Builder {
   bool evenodd;
   std::uint32_t c0;
   std::uint64_t pixel;  // what a device pixel of this paint costs
+  std::uint32_t points = 0;  // in the contours appended
   Builder(Render& rr, const Paint& p, bool eo)
       : r(rr), paint(intern(rr, p)), evenodd(eo), c0(static_cast<std::uint32_t>(rr.d.cend.size())),
         pixel(p.pattern == solid ? budget::solid_pixel : budget::pattern_pixel) {}
@@ -97,13 +98,63 @@ struct Builder {
   void put(std::span<const UserPoint> c) {
     budget::spend(r, cost(c));
     if (r.stop != running) return;
+    store(c);
+  }
+  void store(std::span<const UserPoint> c) {
     for (const UserPoint& p : c) r.d.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
     r.d.cend.push_back(static_cast<std::uint32_t>(r.d.pts.size()));
+    r.d.glyph.push_back(Display::no_glyph);
+    r.d.at.push_back(clock(r));
+    count(c.size());
+  }
+  void count(std::size_t n) {
+    points += static_cast<std::uint32_t>(n);
+    r.d.points += n;
+  }
+  // A glyph's contours at o, kept as a reference to its outline: each is priced and counted
+  // as if its points were kept. One that a bound or the box would cut is kept as points.
+  void glyph(const std::shared_ptr<const Outline>& g, UserPoint o) {
+    std::vector<UserPoint> c;
+    auto contour_at = [&](std::size_t k) {
+      c.clear();
+      for (std::uint32_t i = k == 0 ? 0 : g->cend[k - 1]; i < g->cend[k]; ++i) c.push_back({o.x + g->pts[i].x, o.y + g->pts[i].y});
+    };
+    bool in_box = true;
+    for (const Pt& p : g->pts) in_box = in_box && inside({o.x + p.x, o.y + p.y});
+    std::size_t k = 0;
+    for (; in_box && k < g->cend.size(); ++k) {
+      if (r.stop != running) break;
+      ++r.d.objects;
+      contour_at(k);
+      budget::spend(r, cost(c));
+      if (r.stop != running) break;
+    }
+    if (in_box && k == g->cend.size()) {
+      const auto [it, added] = r.d.outline_index.try_emplace(g.get(), static_cast<std::uint32_t>(r.d.outlines.size()));
+      if (added) r.d.outlines.push_back(g);
+      r.d.uses.push_back({it->second, o.x, o.y});
+      r.d.cend.push_back(static_cast<std::uint32_t>(r.d.pts.size()));
+      r.d.glyph.push_back(static_cast<std::uint32_t>(r.d.uses.size() - 1));
+      r.d.at.push_back(clock(r));
+      return count(g->pts.size());
+    }
+    if (!in_box) {
+      for (std::size_t j = 0; j < g->cend.size(); ++j) {
+        contour_at(j);
+        contour(c);
+      }
+      return;
+    }
+    // Cut short by the budget: the contours paid for before it.
+    for (std::size_t j = 0; j < k; ++j) {
+      contour_at(j);
+      store(c);
+    }
   }
   // A contour's work: its points, and the device pixels and rows it covers on the picture.
   std::uint64_t cost(std::span<const UserPoint> c) const {
     const double sx = xscale(r), sy = yscale(r);
-    const double w = r.pattern != 0 ? r.pattern : r.width, h = r.pattern != 0 ? r.pattern : r.height;
+    const double w = r.cells != 0 ? r.cells : r.opt.width, h = r.cells != 0 ? r.cells : r.opt.height;
     double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0, a2 = 0;
     for (std::size_t i = 0; i < c.size(); ++i) {
       const UserPoint& p = c[i];
@@ -132,21 +183,21 @@ struct Builder {
     // Non-zero shapes of one paint are a union whatever their order: one shape draws them.
     if (!d.shapes.empty()) {
       Shape& last = d.shapes.back();
-      const std::uint32_t first = last.c0 == 0 ? 0 : d.cend[last.c0 - 1];
       if (!last.clear && !last.evenodd && !evenodd && last.paint == paint && last.c1 == c0 &&
-          d.cend[c1 - 1] - first <= merge_points) {
+          last.points + points <= merge_points) {
         last.c1 = c1;
+        last.points += points;
         return;
       }
     }
-    d.shapes.push_back({c0, c1, paint, evenodd, false});
+    d.shapes.push_back({c0, c1, paint, evenodd, false, points});
     budget::spend(r, tile(r, d.paints[paint]));
   }
   // The pattern tile that the painter makes for a fill of a new paint.
   static std::uint64_t tile(const Render& r, const Paint& p) {
     if (p.pattern >= vertical && p.pattern <= cross) {
       const bool v = p.pattern != horizontal, h = p.pattern != vertical;
-      const int w = v ? std::min(2 * p.pw, r.width) : 1, ht = h ? std::min(2 * p.ph, r.height) : 1;
+      const int w = v ? std::min(2 * p.pw, r.opt.width) : 1, ht = h ? std::min(2 * p.ph, r.opt.height) : 1;
       return budget::times(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(ht), budget::tile_pixel);
     }
     if (p.pattern >= mask_a && p.bitmap >= 0 && static_cast<std::size_t>(p.bitmap) < r.d.bitmaps.size())
@@ -385,30 +436,20 @@ void fill_quad(Render& r, const std::array<UserPoint, 4>& q, const Paint& p) {
 namespace {
 
 // Appends the outline's contours moved to o.
-void outline_contours(Builder& b, const Outline& g, UserPoint o) {
-  std::vector<UserPoint> c;
-  std::uint32_t first = 0;
-  for (const std::uint32_t end : g.cend) {
-    c.clear();
-    for (std::uint32_t i = first; i < end; ++i) c.push_back({o.x + g.pts[i].x, o.y + g.pts[i].y});
-    first = end;
-    b.contour(c);
-  }
-}
-
 }  // namespace
 
-void fill_outline(Render& r, const Outline& g, UserPoint o, const Ink& ink) {
-  if (g.cend.empty()) return;
+void fill_outline(Render& r, const std::shared_ptr<const Outline>& g, UserPoint o, const Ink& ink) {
+  if (g->cend.empty()) return;
   Builder b(r, plain(ink), false);
-  outline_contours(b, g, o);
+  b.glyph(g, o);
 }
 
-void knock_out(Render& r, const std::array<UserPoint, 4>& q, const Outline& g, UserPoint o, const Ink& ink) {
+void knock_out(Render& r, const std::array<UserPoint, 4>& q, const std::shared_ptr<const Outline>& g, UserPoint o,
+               const Ink& ink) {
   // Even-odd: inside the glyph's ink the rectangle and the glyph cancel, its counters fill.
   Builder b(r, plain(ink), true);
   b.contour(q);
-  outline_contours(b, g, o);
+  if (!g->cend.empty()) b.glyph(g, o);
 }
 
 void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& ink) {
@@ -423,13 +464,22 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
   Display out;
   out.paints = std::move(d.paints);
   out.bitmaps = std::move(d.bitmaps);
+  out.map = d.map;
   out.objects = d.objects;
   out.cost = d.cost;
+  out.events = std::move(d.events);
+  out.cleared = d.cleared;
   std::vector<UserPoint> c, part, moved;
+  // The pieces of a contour keep the time it was drawn.
+  std::uint32_t when = 0, shape_points = 0;
   auto put = [&](std::span<const UserPoint> v) {
     if (v.size() < 3) return;
     for (const UserPoint& p : v) out.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
     out.cend.push_back(static_cast<std::uint32_t>(out.pts.size()));
+    out.glyph.push_back(Display::no_glyph);
+    out.at.push_back(when);
+    out.points += v.size();
+    shape_points += static_cast<std::uint32_t>(v.size());
   };
   // Each contour is cut at the field's edges: outside it stays, inside it moves and is cut
   // to the field again. A shape keeps its place in the painter's order.
@@ -463,24 +513,29 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
   };
   for (const Shape& s : d.shapes) {
     const auto c0 = static_cast<std::uint32_t>(out.cend.size());
+    shape_points = 0;
     if (s.clear) {
+      when = d.cleared;
       contour(whole);
     } else {
       for (std::uint32_t k = s.c0; k < s.c1; ++k) {
-        const std::uint32_t b = k == 0 ? 0 : d.cend[k - 1];
-        c.clear();
-        for (std::uint32_t i = b; i < d.cend[k]; ++i) c.push_back({d.pts[i].x, d.pts[i].y});
-        contour(c);
+        when = d.at[k];
+        // A glyph is cut as the points it stands for.
+        for_points(d, k, [&](std::span<const Pt> pts, double ox, double oy) {
+          c.clear();
+          for (const Pt& p : pts) c.push_back({static_cast<float>(ox + p.x), static_cast<float>(oy + p.y)});
+          contour(c);
+        });
       }
     }
     const auto c1 = static_cast<std::uint32_t>(out.cend.size());
-    if (c1 != c0) out.shapes.push_back({c0, c1, s.paint, s.evenodd, false});
+    if (c1 != c0) out.shapes.push_back({c0, c1, s.paint, s.evenodd, false, shape_points});
   }
   // The work of a scroll is that of cutting and moving what is there; the cuts add points.
-  const std::size_t before = d.pts.size();
+  const std::size_t before = d.points;
   d = std::move(out);
-  budget::spend(r, budget::times(d.pts.size(), budget::moved));
-  if (d.pts.size() > before) budget::spend(r, budget::times(d.pts.size() - before, budget::point));
+  budget::spend(r, budget::times(d.points, budget::moved));
+  if (d.points > before) budget::spend(r, budget::times(d.points - before, budget::point));
   // The strip that comes in.
   UserPoint a = lo, b = hi;
   if (shift.y > 0) b.y = std::min(hi.y, lo.y + shift.y);
@@ -494,12 +549,21 @@ void clear(Render& r, const Ink& ink) {
   Display& d = r.d;
   d.pts.clear();
   d.cend.clear();
+  d.glyph.clear();
+  d.uses.clear();
+  d.outlines.clear();
+  d.outline_index.clear();
+  d.points = 0;
+  d.at.clear();
   d.shapes.clear();
   d.paints.clear();
   // Nothing paints through a bitmap any more; a pattern's clear leaves the page's shapes.
-  if (r.pattern == 0)
+  if (r.cells == 0) {
     for (Bitmap& b : d.bitmaps) b.used = false;
-  d.shapes.push_back({0, 0, intern(r, plain(ink)), false, true});
+    d.events.push_back({clock(r), Event::cleared, 0, 0, {}, {}});
+  }
+  d.cleared = clock(r);
+  d.shapes.push_back({0, 0, intern(r, plain(ink)), false, true, 0});
 }
 
 void arc_points(const Render& r, std::vector<UserPoint>& pts, UserPoint c, double rad, double a0, double sweep, UserPoint e) {

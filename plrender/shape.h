@@ -18,9 +18,9 @@ struct UserPoint {
   double x, y;
 };
 
-/// Device pixels per unit across and up; while a pattern is drawn, its cells.
-inline double xscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.width; }
-inline double yscale(const Render& r) { return r.pattern != 0 ? r.pattern : r.height * 1.28; }
+/// Device pixels per unit across and up; for a pattern's interpreter, its cells.
+inline double xscale(const Render& r) { return r.cells != 0 ? r.cells : r.opt.width; }
+inline double yscale(const Render& r) { return r.cells != 0 ? r.cells : r.opt.height * 1.28; }
 
 /// A fixed-point point as drawn: snapped to the corner of a device pixel, so that a pel
 /// covers whole pixels and neighbouring pels meet without seams.
@@ -47,9 +47,10 @@ void area(Render& r, std::span<const UserPoint> poly, bool chord, bool convex);
 /// A filled quadrilateral in a paint: a character field's background, an underline, a DRCS.
 void fill_quad(Render& r, const std::array<UserPoint, 4>& q, const Paint& p);
 /// A character's outline with its field's corner at o, in an ink.
-void fill_outline(Render& r, const Outline& g, UserPoint o, const Ink& ink);
+void fill_outline(Render& r, const std::shared_ptr<const Outline>& g, UserPoint o, const Ink& ink);
 /// A quadrilateral in an ink but for a character's outline at o: reverse video.
-void knock_out(Render& r, const std::array<UserPoint, 4>& q, const Outline& g, UserPoint o, const Ink& ink);
+void knock_out(Render& r, const std::array<UserPoint, 4>& q, const std::shared_ptr<const Outline>& g, UserPoint o,
+               const Ink& ink);
 /// Moves what lies inside the rectangle lo..hi by shift, cut to the rectangle, and fills the
 /// strip that comes in with an ink; what lies outside stays.
 void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& ink);

@@ -294,21 +294,21 @@ using CairoHold = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 // The outline of a character in the present field, its corner at (0, 0), made once. In
 // proportional spacing its letters come from the proportional face, and the ink is fitted
 // to its cell.
-const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t cell) {
-  static const Outline none;
+const std::shared_ptr<const Outline>& outline_of(Render& r, const Char& c, bool proportional, int64_t cell) {
+  static const std::shared_ptr<const Outline> none = std::make_shared<const Outline>();
   if (r.fonts == nullptr) return none;
   const Text& t = r.t;
   const bool pel = uses_pel(c);
   const GlyphKey key{c.set, c.code, c.accent, t.cw, t.ch, pel ? r.g.pw : 0, pel ? r.g.ph : 0,
                      static_cast<std::int32_t>(cell), t.rotation, proportional,
-                     c.set == nc::set_mosaic && t.underline, r.pattern};
+                     c.set == nc::set_mosaic && t.underline, r.cells};
   Glyphs& gs = r.glyphs;
   // Outlines of large fields run to many points: the points bound the memory too.
-  if (gs.width != r.width || gs.height != r.height || gs.map.size() >= 8192 || gs.points >= max_glyph_points) {
+  if (gs.width != r.opt.width || gs.height != r.opt.height || gs.map.size() >= 8192 || gs.points >= max_glyph_points) {
     gs.map.clear();
     gs.points = 0;
-    gs.width = r.width;
-    gs.height = r.height;
+    gs.width = r.opt.width;
+    gs.height = r.opt.height;
   }
   if (auto it = gs.map.find(key); it != gs.map.end()) return it->second;
   Outline o;
@@ -335,7 +335,7 @@ const Outline& outline_of(Render& r, const Char& c, bool proportional, int64_t c
   if (cell > 0 && !pel && !o.pts.empty()) fit(o, t, static_cast<double>(cell) / unit - 1 / xscale(r));
   budget::spend(r, budget::glyph + budget::times(o.pts.size(), budget::glyph_point));
   gs.points += o.pts.size();
-  return gs.map.emplace(key, std::move(o)).first->second;
+  return gs.map.emplace(key, std::make_shared<const Outline>(std::move(o))).first->second;
 }
 
 // The corners of a cell from the cursor: u0..u1 along the field's width, v0..v1 up it.
@@ -390,7 +390,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
   const V o = cur + turn(t.rotation, m.shift, 0);
   const UserPoint po = at(r, o.x, o.y);
   if (c.set == nc::set_drcs) {
-    const int d = r.drcs[static_cast<std::size_t>(c.code - 0x20) % r.drcs.size()];
+    const int d = r.defs.drcs[static_cast<std::size_t>(c.code - 0x20) % r.defs.drcs.size()];
     if (d >= 0 && static_cast<std::size_t>(d) < r.d.bitmaps.size()) {
       // Reverse video in modes 0 and 1 paints the pattern's off bits.
       if (knock) {
@@ -404,7 +404,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
       fill_quad(r, cell, p);
     }
   } else {
-    const Outline& gl = outline_of(r, c, m.proportional, m.proportional ? m.width : 0);
+    const std::shared_ptr<const Outline> gl = outline_of(r, c, m.proportional, m.proportional ? m.width : 0);
     if (knock) {
       knock_out(r, cell, gl, po, fg);
     } else {
@@ -466,7 +466,7 @@ void lone_accent(Render& r) {
   const Char c{nc::set_supplement, t.accent, -1};
   t.accent = -1;
   pay(r);
-  const Outline& gl = outline_of(r, c, measure(r, c).proportional, 0);
+  const std::shared_ptr<const Outline> gl = outline_of(r, c, measure(r, c).proportional, 0);
   const V cur = cursor(t);
   fill_outline(r, gl, at(r, cur.x, cur.y), t.reverse && r.g.mode == 2 ? entry_ink(r.g.bg) : drawing_ink(r));
 }
@@ -565,12 +565,16 @@ void character(Render& r, int set, int code) {
 void characters(Render& r, int set, std::span<const std::uint8_t> bytes) {
   const bool ninety_four = set == nc::set_primary || set == nc::set_supplement || set == nc::set_katakana ||
                            set == nc::set_katakana_g;
+  // Each character at the clock of its last byte; the run ends at the clock of its end.
+  const std::uint64_t end = r.now, begin = end >= bytes.size() ? end - bytes.size() : 0;
   for (std::size_t i = 0; i < bytes.size() && r.stop == running; ++i) {
     const int b = bytes[i] & 0x7F;
+    r.now = begin + i + 1;
     if (nc::is_kanji_set(set)) {
       if (b == 0x20 || i + 1 == bytes.size()) {
         character(r, set, 0x20);
       } else {
+        r.now = begin + i + 2;
         character(r, set, b << 8 | (bytes[i + 1] & 0x7F));
         ++i;
       }
@@ -580,6 +584,7 @@ void characters(Render& r, int set, std::span<const std::uint8_t> bytes) {
     if (b == 0x7F && ninety_four) continue;
     character(r, set, b);
   }
+  r.now = end;
 }
 
 void text_break(Render& r, bool other) {
@@ -643,7 +648,7 @@ void cursor_control(Render& r, int code) {
       break;
     }
     case 0x0A:  // APD
-      if (r.lf_returns) apr(r);
+      if (r.opt.lf_returns) apr(r);
       row(r, true);
       break;
     case 0x0B: row(r, false); break;  // APU

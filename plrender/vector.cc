@@ -75,8 +75,8 @@ void background(const Render& r, cairo_t* cr) {
 bool document(const Render& r, Format f, HeldBytes& sink, Budget& b) {
   // One device pixel is one unit of the document: a px of SVG, whose viewBox is then the
   // picture in pixels, and a point of PDF, which shows at 72 dpi as large as the PNG.
-  cairo_surface_t* s = f == Format::svg ? cairo_svg_surface_create_for_stream(on_write, &sink, r.width, r.height)
-                                        : cairo_pdf_surface_create_for_stream(on_write, &sink, r.width, r.height);
+  cairo_surface_t* s = f == Format::svg ? cairo_svg_surface_create_for_stream(on_write, &sink, r.opt.width, r.opt.height)
+                                        : cairo_pdf_surface_create_for_stream(on_write, &sink, r.opt.width, r.opt.height);
   if (f == Format::svg) {
     cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
   } else {
@@ -84,7 +84,7 @@ bool document(const Render& r, Format f, HeldBytes& sink, Budget& b) {
   }
   cairo_t* cr = cairo_create(s);
   background(r, cr);
-  paint(r, cr, &b);
+  paint(r.d, r.opt.width, r.opt.height, cr, &b);
   const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
   // Finishing emits the page and writes what the surface still holds: all of it, for SVG.
@@ -115,9 +115,9 @@ void BookClose::operator()(Book* b) const {
 BookPtr open_book(const Render& r, std::uint64_t max_size) {
   BookPtr b(new Book);
   b->max = max_size;
-  b->s = cairo_pdf_surface_create_for_stream(on_write, &b->sink, r.width, r.height);
+  b->s = cairo_pdf_surface_create_for_stream(on_write, &b->sink, r.opt.width, r.opt.height);
   metadata(b->s);
-  b->failed = r.width <= 0 || r.height <= 0 || cairo_surface_status(b->s) != CAIRO_STATUS_SUCCESS;
+  b->failed = r.opt.width <= 0 || r.opt.height <= 0 || cairo_surface_status(b->s) != CAIRO_STATUS_SUCCESS;
   return b;
 }
 
@@ -134,7 +134,7 @@ void add_page(Book& b, const Render& r) {
   budget.bytes = b.max - end - b.sink.n;
   cairo_t* cr = cairo_create(b.s);
   background(r, cr);
-  paint(r, cr, &budget);
+  paint(r.d, r.opt.width, r.opt.height, cr, &budget);
   // The page goes out now, to the sink: what it took is known before the next.
   cairo_show_page(cr);
   b.failed = cairo_status(cr) != CAIRO_STATUS_SUCCESS;
@@ -155,7 +155,7 @@ Written close_book(Book& b, Put put, void* ctx) {
 }
 
 Written write_vector(const Render& r, Format f, Put put, void* ctx, std::uint64_t max_size) {
-  if (r.width <= 0 || r.height <= 0 || f == Format::png) return Written::failed;
+  if (r.opt.width <= 0 || r.opt.height <= 0 || f == Format::png) return Written::failed;
   // The surfaces write nothing before the end, so paint goes by its estimate of the bytes;
   // a document that still comes out too large is made again with fewer shapes.
   Budget b;

@@ -26,8 +26,8 @@ struct Doc {
 
 Doc document(const std::string& src, Format f, int width = 640, std::uint64_t max = max_document) {
   Render r;
-  r.width = width;
-  r.height = width * 3 / 4;
+  r.opt.width = width;
+  r.opt.height = width * 3 / 4;
   r.fonts = test_fonts;
   render(r, assemble(src));
   Doc d{Written::failed, {}};
