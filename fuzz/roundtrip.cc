@@ -554,6 +554,10 @@ std::string hex(std::string_view b) {
 // text that does not come back, and where plasm first holds the PDI set under another number.
 struct Stops {
   std::size_t sjis = npos, by_number = npos;
+  // The last command is a TYPE line of nothing but a first byte at its end, which plasm
+  // drops: it still counts as the last keyword, so plasm ends with an SI that the next
+  // listing, without the line, need not give.
+  bool dropped_last = false;
   std::size_t first() const { return std::min(sjis, by_number); }
 };
 
@@ -663,13 +667,17 @@ bool bad_text(const Listing& l, const Item& it, bool lone) {
 Stops stops(const Listing& l, const Assembly& a, bool by_final) {
   Stops s;
   // The TYPE lines of the listing, in order, are the TYPE commands of the assembly.
-  std::vector<bool> bad_lines;
+  std::vector<bool> bad_lines, lone_lines;
   for (const Item& it : l.items)
     if (it.kind == Kind::chars)
       for (const Piece& p : pieces(l, it))
-        if (p.type) bad_lines.push_back(bad_sjis(p.bytes));
+        if (p.type) {
+          bad_lines.push_back(bad_sjis(p.bytes));
+          lone_lines.push_back(bad_sjis(p.bytes, true));
+        }
   std::size_t type = 0;
   for (const plasm::Dispatched& c : a.cmds) {
+    s.dropped_last = c.row->fn == plasm::type && type < lone_lines.size() && lone_lines[type] && c.begin == c.end;
     if (c.row->fn == plasm::type && type < bad_lines.size() && bad_lines[type++]) s.sjis = std::min(s.sjis, c.begin);
     // Katakana given by number, which the listing by finals gives as raw bytes of 0x49.
     const Item* it = c.row->fn == plasm::gsetc && by_final ? item_at_line(l, c.line) : nullptr;
@@ -1138,6 +1146,10 @@ bool compare_tail(const Walk& w, Judge& j) {
     return true;
   }
   if (b1.size() > w.stop) return j.stopped(w.st);
+  if (w.st.dropped_last && x == std::string(y) + static_cast<char>(naplps::si_code)) {
+    j.note(Known::sjis_text);
+    return true;
+  }
   if (w.raw_route) {
     j.note(Known::raw_shift);
     return true;
