@@ -184,7 +184,10 @@ using Screen = void (*)(Render& r, void* ctx);
 
 struct Fonts;
 
-/// What a character's outline depends on besides its position.
+/// What a character's outline depends on besides its position: the character, its field
+/// and pel, and the grid it is made on. A letter of a font is made on the reference grid,
+/// whatever the picture; a mosaic or line-drawing character snaps its corners to the pixels
+/// and rounds its pel up to them, so it is made on the picture's, or a pattern's cells.
 struct GlyphKey {
   int set, code, accent;
   std::int32_t w, h;    // the character field
@@ -193,7 +196,8 @@ struct GlyphKey {
   int rotation;
   bool proportional;    // letters from the proportional face
   bool separated;
-  int pattern;          // cells per unit of the pattern drawn into, 0 for the picture
+  std::int32_t gx, gy;  // the grid: a pattern's cells per unit both ways, the picture's size
+                        // in pixels, or 0 for the reference grid
   friend constexpr bool operator==(const GlyphKey&, const GlyphKey&) = default;
 };
 struct GlyphHash {
@@ -201,14 +205,15 @@ struct GlyphHash {
     std::uint64_t v = 0;
     for (std::int64_t x : {std::int64_t{k.set}, std::int64_t{k.code}, std::int64_t{k.accent}, std::int64_t{k.w},
                            std::int64_t{k.h}, std::int64_t{k.pw}, std::int64_t{k.ph}, std::int64_t{k.cell},
-                           std::int64_t{k.rotation * 4 + k.proportional * 2 + k.separated}, std::int64_t{k.pattern}})
+                           std::int64_t{k.rotation * 4 + k.proportional * 2 + k.separated}, std::int64_t{k.gx},
+                           std::int64_t{k.gy}})
       v = (v ^ static_cast<std::uint64_t>(x)) * 0x100000001b3u;
     return static_cast<std::size_t>(v ^ (v >> 29));
   }
 };
-/// Outlines already made, for one picture size; asking the fonts again costs far more.
+/// Outlines already made, in user units, for pictures of any size; asking the fonts again
+/// costs far more.
 struct Glyphs {
-  int width = 0, height = 0;
   std::size_t points = 0;  // in all outlines of map, which bound its memory
   std::unordered_map<GlyphKey, std::shared_ptr<const Outline>, GlyphHash> map;
 };

@@ -623,6 +623,32 @@ TEST(Render, KanjiGlyphs) {
   EXPECT_GT(differ, 40);
 }
 
+// A font's letters are made once in user units, whatever the picture's size; a mosaic snaps
+// its blocks to the picture's pixels, so a picture of another size makes its own.
+TEST(Render, LettersDoNotDependOnThePictureSize) {
+  const auto page = assemble("NSR\nAPS 10 0\nTYPE \"Ag\nMOSAIC 0x7f\n");
+  Render r;
+  r.fonts = test_fonts;
+  auto outlines = [&](int w, int h) {
+    r.opt.width = w;
+    r.opt.height = h;
+    start(r);
+    interpret(r, page);
+    std::vector<const Outline*> v;
+    for (const GlyphUse& u : r.d.uses) v.push_back(r.d.outlines[u.outline].get());
+    return v;
+  };
+  const auto small = outlines(640, 480);
+  const std::size_t made = r.glyphs.map.size();
+  const auto large = outlines(4096, 3072);
+  ASSERT_EQ(3u, small.size());
+  ASSERT_EQ(3u, large.size());
+  EXPECT_EQ(small[0], large[0]);
+  EXPECT_EQ(small[1], large[1]);
+  EXPECT_NE(small[2], large[2]);
+  EXPECT_EQ(made + 1, r.glyphs.map.size());
+}
+
 // What a playback needs: when each contour was drawn and when the display changed otherwise,
 // on the page's clock of bytes executed.
 TEST(Render, TheDisplayListKeepsItsTimes) {
