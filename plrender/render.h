@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -44,13 +45,21 @@ struct Paint {
   Ink fg;                        // the "on" parts
   Ink bg;                        // the "off" parts of a pattern; ink_none leaves them untouched
   std::uint8_t pattern = solid;  // Pattern; masks come with bitmap
-  std::uint16_t pw = 1, ph = 1;  // hatching: the pel's sides in device pixels
+  std::int32_t pw = 0, ph = 0;   // hatching: the pel as DOMAIN gave it, fixed point; the painter
+                                 // rounds it to its pixels (pel_pixels)
   std::int32_t bitmap = -1;      // mask fills: index into Display::bitmaps
   float mw = 0, mh = 0;          // mask fills: the mask size, user units, signed
   float mx = 0, my = 0;          // mask fills: where a tile starts, user units
   std::uint8_t turn = 0;         // mask fills: quarter turns of the tiles, counter-clockwise
   friend constexpr bool operator==(const Paint&, const Paint&) = default;
 };
+
+/// A pel side, fixed point and signed, in whole device pixels at scale pixels per unit:
+/// rounded up, at least one, so that a pel of 0 still covers a pixel.
+inline int pel_pixels(std::int32_t v, double scale) {
+  const double px = std::ceil(std::fabs(static_cast<double>(v)) / naplps::unit * scale - 1e-9);
+  return px < 1 ? 1 : px > 65535 ? 65535 : static_cast<int>(px);
+}
 
 /// A point of the display list, in user units (x 0..1 across, y 0..0.78125 up).
 struct Pt {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plrender/paint.h"
 #include "plrender/render.h"
 #include "plrender/shape.h"
 #include "plrender/test_fonts.h"
@@ -647,6 +648,31 @@ TEST(Render, LettersDoNotDependOnThePictureSize) {
   EXPECT_EQ(small[1], large[1]);
   EXPECT_NE(small[2], large[2]);
   EXPECT_EQ(made + 1, r.glyphs.map.size());
+}
+
+// A hatching keeps its pel as the page gave it; the painter rounds it up to the pixels of
+// the surface it draws on. A pel of 2/256 is 5 pixels at 640 across, 7.8 at 1000.
+TEST(Render, ThePainterRoundsTheHatchingPel) {
+  Render r;
+  start(r);
+  interpret(r, assemble("NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 1 0 0\nPSETA (0,0)\nRECTF (255,100)\n"));
+  // The length of the first run of lit pixels along a row near the bottom.
+  auto stripe = [&](int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    paint(r.d, w, h, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                             static_cast<std::ptrdiff_t>(h - 4) * cairo_image_surface_get_stride(s));
+    int n = 0;
+    while (n < w && (row[n] & 0xFFFFFFu) != 0) ++n;
+    cairo_surface_destroy(s);
+    return n;
+  };
+  EXPECT_EQ(5, stripe(640, 480));
+  EXPECT_EQ(8, stripe(1000, 750));
+  EXPECT_EQ(10, stripe(1280, 960));
 }
 
 // What a playback needs: when each contour was drawn and when the display changed otherwise,

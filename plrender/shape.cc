@@ -197,7 +197,8 @@ struct Builder {
   static std::uint64_t tile(const Render& r, const Paint& p) {
     if (p.pattern >= vertical && p.pattern <= cross) {
       const bool v = p.pattern != horizontal, h = p.pattern != vertical;
-      const int w = v ? std::min(2 * p.pw, r.opt.width) : 1, ht = h ? std::min(2 * p.ph, r.opt.height) : 1;
+      const int pw = pel_pixels(p.pw, xscale(r)), ph = pel_pixels(p.ph, yscale(r));
+      const int w = v ? std::min(2 * pw, r.opt.width) : 1, ht = h ? std::min(2 * ph, r.opt.height) : 1;
       return budget::times(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(ht), budget::tile_pixel);
     }
     if (p.pattern >= mask_a && p.bitmap >= 0 && static_cast<std::size_t>(p.bitmap) < r.d.bitmaps.size())
@@ -255,9 +256,8 @@ Paint fill_paint(const Render& r) {
   }
   p.pattern = static_cast<std::uint8_t>(pat);
   if (pat == solid) return p;
-  const UserPoint pl = pel(r, g.pw, g.ph);
-  p.pw = static_cast<std::uint16_t>(std::lround(std::fabs(pl.x) * xscale(r)));
-  p.ph = static_cast<std::uint16_t>(std::lround(std::fabs(pl.y) * yscale(r)));
+  p.pw = g.pw;
+  p.ph = g.ph;
   if (g.mode == 2) p.bg = Ink{static_cast<std::int8_t>(g.bg), {}};
   return p;
 }
