@@ -75,7 +75,8 @@ struct Outline {
 /// A character drawn: an outline that the display list shares, with its field's corner here.
 struct GlyphUse {
   std::uint32_t outline;  // index into Display::outlines
-  double x, y;            // the corner, user units; a point is drawn at float(corner + point)
+  double x, y;            // the corner, user units, not snapped: a raster painter snaps it to its
+                          // pixels; a point is drawn at float(corner + point)
 };
 
 /// One drawn object: closed contours filled with a paint, or the whole display cleared.
@@ -128,7 +129,7 @@ struct Display {
 
 /// Calls fn(points, x, y) for each contour that contour k of d stands for, whose points are
 /// float(x + point.x), float(y + point.y): its own points at (0, 0), or a glyph's outline at
-/// the glyph's corner.
+/// the glyph's corner, not snapped.
 template <class Fn>
 void for_points(const Display& d, std::uint32_t k, Fn fn) {
   const std::uint32_t g = d.glyph[k];

@@ -395,7 +395,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
     fill_quad(r, cell, p);
   }
   const V o = cur + turn(t.rotation, m.shift, 0);
-  const UserPoint po = at(r, o.x, o.y);
+  const UserPoint po = unsnapped(o.x, o.y);
   if (c.set == nc::set_drcs) {
     const int d = r.defs.drcs[static_cast<std::size_t>(c.code - 0x20) % r.defs.drcs.size()];
     if (d >= 0 && static_cast<std::size_t>(d) < r.d.bitmaps.size()) {
@@ -475,7 +475,7 @@ void lone_accent(Render& r) {
   pay(r);
   const std::shared_ptr<const Outline> gl = outline_of(r, c, measure(r, c).proportional, 0);
   const V cur = cursor(t);
-  fill_outline(r, gl, at(r, cur.x, cur.y), t.reverse && r.g.mode == 2 ? entry_ink(r.g.bg) : drawing_ink(r));
+  fill_outline(r, gl, unsnapped(cur.x, cur.y), t.reverse && r.g.mode == 2 ? entry_ink(r.g.bg) : drawing_ink(r));
 }
 
 constexpr std::string_view breakers = "!\"$%()[]<>{}^*+-/,.:;=?_~";
