@@ -15,7 +15,6 @@ namespace {
 struct Target {
   const Display& d;
   int width, height;
-  bool raster;  // an image: glyphs' corners are snapped to its pixels, as every point is
 };
 
 // A colour as cairo takes it; ink_none is no colour at all.
@@ -191,18 +190,18 @@ void stripes_path(const Target& r, const Paint& p, cairo_t* cr) {
   }
 }
 
-// A shape's contours as the current path; with sx, sy the pixels per unit, glyphs' corners
-// snapped to them, so that a character's shapes meet its field's on whole pixels.
-void contours(const Display& d, const Shape& s, cairo_t* cr, double sx = 0, double sy = 0) {
+// A shape's contours as the current path, glyphs' corners snapped to the sx by sy pixels per
+// unit of the surface, so that a character meets its field's shapes on whole pixels. A
+// document's units are its pixels too: unsnapped, a page of text would move by fractions of
+// them against its picture.
+void contours(const Display& d, const Shape& s, cairo_t* cr, double sx, double sy) {
   cairo_new_path(cr);
   for (std::uint32_t c = s.c0; c < s.c1; ++c) {
     for_points(d, c, [cr, sx, sy](std::span<const Pt> pts, double ox, double oy) {
       if (pts.empty()) return;
-      if (sx != 0) {
-        const UserPoint o = snap({ox, oy}, sx, sy);
-        ox = o.x;
-        oy = o.y;
-      }
+      const UserPoint o = snap({ox, oy}, sx, sy);
+      ox = o.x;
+      oy = o.y;
       auto at = [&](const Pt& p) { return std::array<float, 2>{static_cast<float>(ox + p.x), static_cast<float>(oy + p.y)}; };
       const auto a = at(pts[0]);
       cairo_move_to(cr, a[0], a[1]);
@@ -221,7 +220,7 @@ void paint_striped(const Target& r, cairo_t* cr, const Shape& s, const Paint& p)
   const Colour on = resolve(r, p.fg), off = resolve(r, p.bg);
   cairo_save(cr);
   if (!s.clear) {
-    contours(r.d, s, cr, r.raster ? r.width : 0, r.height * 1.28);
+    contours(r.d, s, cr, r.width, r.height * 1.28);
     cairo_clip(cr);
   }
   if (!off.none) {
@@ -250,7 +249,7 @@ std::uint64_t image_cost(bool hatched, std::uint64_t bytes) { return hatched ? b
 }  // namespace
 
 void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget) {
-  const Target r{d, width, height, cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE};
+  const Target r{d, width, height};
   cairo_save(cr);
   // y up from the bottom, 0.78125 of the unit to the top of the image.
   cairo_matrix_t m;
@@ -290,7 +289,7 @@ void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget)
     } else if (s.clear) {
       cairo_paint(cr);
     } else {
-      contours(d, s, cr, r.raster ? r.width : 0, r.height * 1.28);
+      contours(d, s, cr, r.width, r.height * 1.28);
       cairo_fill(cr);
     }
   }

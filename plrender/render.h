@@ -75,7 +75,7 @@ struct Outline {
 /// A character drawn: an outline that the display list shares, with its field's corner here.
 struct GlyphUse {
   std::uint32_t outline;  // index into Display::outlines
-  double x, y;            // the corner, user units, not snapped: a raster painter snaps it to its
+  double x, y;            // the corner, user units, not snapped: the painter snaps it to its
                           // pixels; a point is drawn at float(corner + point)
 };
 

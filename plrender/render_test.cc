@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "plrender/paint.h"
@@ -624,8 +625,9 @@ TEST(Render, KanjiGlyphs) {
   EXPECT_GT(differ, 40);
 }
 
-// A font's letters are made once in user units, whatever the picture's size; a mosaic snaps
-// its blocks to the picture's pixels, so a picture of another size makes its own.
+// A font's letters are made once in user units and placed where the page puts them, whatever
+// the picture's size; a mosaic snaps its blocks to the picture's pixels, so a picture of
+// another size makes its own.
 TEST(Render, LettersDoNotDependOnThePictureSize) {
   const auto page = assemble("NSR\nAPS 10 0\nTYPE \"Ag\nMOSAIC 0x7f\n");
   Render r;
@@ -635,8 +637,8 @@ TEST(Render, LettersDoNotDependOnThePictureSize) {
     r.opt.height = h;
     start(r);
     interpret(r, page);
-    std::vector<const Outline*> v;
-    for (const GlyphUse& u : r.d.uses) v.push_back(r.d.outlines[u.outline].get());
+    std::vector<std::tuple<const Outline*, double, double>> v;
+    for (const GlyphUse& u : r.d.uses) v.emplace_back(r.d.outlines[u.outline].get(), u.x, u.y);
     return v;
   };
   const auto small = outlines(640, 480);
@@ -646,7 +648,7 @@ TEST(Render, LettersDoNotDependOnThePictureSize) {
   ASSERT_EQ(3u, large.size());
   EXPECT_EQ(small[0], large[0]);
   EXPECT_EQ(small[1], large[1]);
-  EXPECT_NE(small[2], large[2]);
+  EXPECT_NE(std::get<0>(small[2]), std::get<0>(large[2]));
   EXPECT_EQ(made + 1, r.glyphs.map.size());
 }
 

@@ -54,7 +54,7 @@ void area(Render& r, std::span<const UserPoint> poly, bool chord, bool convex);
 /// A filled quadrilateral in a paint: a character field's background, an underline, a DRCS.
 void fill_quad(Render& r, const std::array<UserPoint, 4>& q, const Paint& p);
 /// A character's outline with its field's corner at o, in an ink; o is not snapped: the
-/// display list keeps it so, and a raster painter snaps it to its pixels.
+/// display list keeps it so, and the painter snaps it to its surface's pixels.
 void fill_outline(Render& r, const std::shared_ptr<const Outline>& g, UserPoint o, const Ink& ink);
 /// A quadrilateral in an ink but for a character's outline at o (not snapped): reverse video.
 void knock_out(Render& r, const std::array<UserPoint, 4>& q, const std::shared_ptr<const Outline>& g, UserPoint o,
