@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "plrender/shape.h"
+
 namespace plrender {
 namespace {
 
@@ -21,6 +23,12 @@ struct Colour {
   Rgb c;
 };
 
+// A hatching's pel in whole device pixels of this target.
+struct Pels {
+  int w, h;
+};
+Pels pels(const Target& r, const Paint& p) { return {pel_pixels(p.pw, r.width), pel_pixels(p.ph, r.height * 1.28)}; }
+
 Colour resolve(const Target& r, const Ink& ink) {
   if (ink.entry == Ink::ink_none) return {true, {}};
   if (ink.entry == Ink::ink_direct) return {false, ink.rgb};
@@ -35,12 +43,14 @@ using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy
 using Pattern = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)>;
 
 // One cell of hatching in device pixels, rows top first as on the device: a pel on and a
-// pel off along each hatched axis, counted from the screen origin, the lower-left corner.
+// pel off along each hatched axis, the pel rounded up to whole pixels of this target,
+// counted from the screen origin, the lower-left corner.
 // A cell larger than the image is cut to it: its repeats fall outside. ty is the cell's row
 // for the image's top row.
 Surface hatch_tile(const Target& r, const Paint& p, Colour on, Colour off, int& ty) {
   const bool v = p.pattern == vertical || p.pattern == cross, h = p.pattern == horizontal || p.pattern == cross;
-  const int w = v ? std::min(2 * p.pw, r.width) : 1, ht = h ? std::min(2 * p.ph, r.height) : 1;
+  const auto [pw, ph] = pels(r, p);
+  const int w = v ? std::min(2 * pw, r.width) : 1, ht = h ? std::min(2 * ph, r.height) : 1;
   ty = (ht - r.height % ht) % ht;
   Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, ht), cairo_surface_destroy);
   cairo_surface_flush(s.get());
@@ -49,9 +59,9 @@ Surface hatch_tile(const Target& r, const Paint& p, Colour on, Colour off, int& 
   for (int t = 0; t < ht; ++t) {
     // A device row this cell row stands for, and its place counted up from the bottom.
     const int j = ((t - ty) % ht + ht) % ht;
-    const bool row_on = h && (r.height - 1 - j) % (2 * p.ph) < p.ph;
+    const bool row_on = h && (r.height - 1 - j) % (2 * ph) < ph;
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(t) * stride);
-    for (int x = 0; x < w; ++x) row[x] = argb((v && x % (2 * p.pw) < p.pw) || row_on ? on : off);
+    for (int x = 0; x < w; ++x) row[x] = argb((v && x % (2 * pw) < pw) || row_on ? on : off);
   }
   cairo_surface_mark_dirty(s.get());
   return s;
@@ -104,7 +114,9 @@ void source(const Target& r, cairo_t* cr, const Paint& p, Tiles& tiles, std::uin
     return;
   }
   // Vertical hatching does not depend on the pel's height, horizontal on its width.
-  const TileKey key = hatched ? TileKey{p.pattern, p.pattern == horizontal ? 0u : p.pw, p.pattern == vertical ? 0u : p.ph,
+  const Pels pl = pels(r, p);
+  const auto pw = static_cast<std::uint32_t>(pl.w), ph = static_cast<std::uint32_t>(pl.h);
+  const TileKey key = hatched ? TileKey{p.pattern, p.pattern == horizontal ? 0u : pw, p.pattern == vertical ? 0u : ph,
                                         argb(on), argb(off)}
                               : TileKey{mask_a, static_cast<std::uint32_t>(p.bitmap), 0, argb(on), argb(off)};
   auto it = tiles.map.find(key);
@@ -163,12 +175,13 @@ constexpr std::uint64_t max_tile_pixels = std::uint64_t{1} << 18;
 
 bool striped(const Target& r, const Paint& p) {
   if (p.pattern != cross) return false;
-  return std::uint64_t(std::min(2 * p.pw, r.width)) * std::uint64_t(std::min(2 * p.ph, r.height)) > max_tile_pixels;
+  const auto [pw, ph] = pels(r, p);
+  return std::uint64_t(std::min(2 * pw, r.width)) * std::uint64_t(std::min(2 * ph, r.height)) > max_tile_pixels;
 }
 
 // The "on" stripes of cross hatching in device pixels, as hatch_tile has them, as a path.
 void stripes_path(const Target& r, const Paint& p, cairo_t* cr) {
-  const int pw = p.pw, ph = p.ph;
+  const auto [pw, ph] = pels(r, p);
   for (int x = 0; x < r.width; x += 2 * pw) cairo_rectangle(cr, x, 0, std::min(pw, r.width - x), r.height);
   // Rows counted up from the bottom.
   for (int y = r.height; y > 0; y -= 2 * ph) {
@@ -177,12 +190,18 @@ void stripes_path(const Target& r, const Paint& p, cairo_t* cr) {
   }
 }
 
-// A shape's contours as the current path.
-void contours(const Display& d, const Shape& s, cairo_t* cr) {
+// A shape's contours as the current path, glyphs' corners snapped to the sx by sy pixels per
+// unit of the surface, so that a character meets its field's shapes on whole pixels. A
+// document's units are its pixels too: unsnapped, a page of text would move by fractions of
+// them against its picture.
+void contours(const Display& d, const Shape& s, cairo_t* cr, double sx, double sy) {
   cairo_new_path(cr);
   for (std::uint32_t c = s.c0; c < s.c1; ++c) {
-    for_points(d, c, [cr](std::span<const Pt> pts, double ox, double oy) {
+    for_points(d, c, [cr, sx, sy](std::span<const Pt> pts, double ox, double oy) {
       if (pts.empty()) return;
+      const UserPoint o = snap({ox, oy}, sx, sy);
+      ox = o.x;
+      oy = o.y;
       auto at = [&](const Pt& p) { return std::array<float, 2>{static_cast<float>(ox + p.x), static_cast<float>(oy + p.y)}; };
       const auto a = at(pts[0]);
       cairo_move_to(cr, a[0], a[1]);
@@ -201,7 +220,7 @@ void paint_striped(const Target& r, cairo_t* cr, const Shape& s, const Paint& p)
   const Colour on = resolve(r, p.fg), off = resolve(r, p.bg);
   cairo_save(cr);
   if (!s.clear) {
-    contours(r.d, s, cr);
+    contours(r.d, s, cr, r.width, r.height * 1.28);
     cairo_clip(cr);
   }
   if (!off.none) {
@@ -253,7 +272,8 @@ void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget)
       const std::uint64_t pts = s.clear ? 0 : s.points;
       std::uint64_t c = per_shape + per_point * pts;
       if (stripes) {
-        c += 2 * per_shape + per_point * 4 * (std::uint64_t(r.width / (2 * p.pw)) + std::uint64_t(r.height / (2 * p.ph)) + 2);
+        const auto [pw, ph] = pels(r, p);
+        c += 2 * per_shape + per_point * 4 * (std::uint64_t(r.width / (2 * pw)) + std::uint64_t(r.height / (2 * ph)) + 2);
       } else if (p.pattern != solid) {
         c += per_pattern;
       }
@@ -269,7 +289,7 @@ void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget)
     } else if (s.clear) {
       cairo_paint(cr);
     } else {
-      contours(d, s, cr);
+      contours(d, s, cr, r.width, r.height * 1.28);
       cairo_fill(cr);
     }
   }
@@ -300,7 +320,7 @@ Bitmap raster(const Display& d, int cells, int w, int h) {
       cairo_paint(cr);
       continue;
     }
-    contours(d, sh, cr);
+    contours(d, sh, cr, cells, cells);
     cairo_fill(cr);
   }
   cairo_destroy(cr);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -44,13 +45,21 @@ struct Paint {
   Ink fg;                        // the "on" parts
   Ink bg;                        // the "off" parts of a pattern; ink_none leaves them untouched
   std::uint8_t pattern = solid;  // Pattern; masks come with bitmap
-  std::uint16_t pw = 1, ph = 1;  // hatching: the pel's sides in device pixels
+  std::int32_t pw = 0, ph = 0;   // hatching: the pel as DOMAIN gave it, fixed point; the painter
+                                 // rounds it to its pixels (pel_pixels)
   std::int32_t bitmap = -1;      // mask fills: index into Display::bitmaps
   float mw = 0, mh = 0;          // mask fills: the mask size, user units, signed
   float mx = 0, my = 0;          // mask fills: where a tile starts, user units
   std::uint8_t turn = 0;         // mask fills: quarter turns of the tiles, counter-clockwise
   friend constexpr bool operator==(const Paint&, const Paint&) = default;
 };
+
+/// A pel side, fixed point and signed, in whole device pixels at scale pixels per unit:
+/// rounded up, at least one, so that a pel of 0 still covers a pixel.
+inline int pel_pixels(std::int32_t v, double scale) {
+  const double px = std::ceil(std::fabs(static_cast<double>(v)) / naplps::unit * scale - 1e-9);
+  return px < 1 ? 1 : px > 65535 ? 65535 : static_cast<int>(px);
+}
 
 /// A point of the display list, in user units (x 0..1 across, y 0..0.78125 up).
 struct Pt {
@@ -66,7 +75,8 @@ struct Outline {
 /// A character drawn: an outline that the display list shares, with its field's corner here.
 struct GlyphUse {
   std::uint32_t outline;  // index into Display::outlines
-  double x, y;            // the corner, user units; a point is drawn at float(corner + point)
+  double x, y;            // the corner, user units, not snapped: the painter snaps it to its
+                          // pixels; a point is drawn at float(corner + point)
 };
 
 /// One drawn object: closed contours filled with a paint, or the whole display cleared.
@@ -119,7 +129,7 @@ struct Display {
 
 /// Calls fn(points, x, y) for each contour that contour k of d stands for, whose points are
 /// float(x + point.x), float(y + point.y): its own points at (0, 0), or a glyph's outline at
-/// the glyph's corner.
+/// the glyph's corner, not snapped.
 template <class Fn>
 void for_points(const Display& d, std::uint32_t k, Fn fn) {
   const std::uint32_t g = d.glyph[k];
@@ -184,7 +194,10 @@ using Screen = void (*)(Render& r, void* ctx);
 
 struct Fonts;
 
-/// What a character's outline depends on besides its position.
+/// What a character's outline depends on besides its position: the character, its field
+/// and pel, and the grid it is made on. A letter of a font is made on the reference grid,
+/// whatever the picture; a mosaic or line-drawing character snaps its corners to the pixels
+/// and rounds its pel up to them, so it is made on the picture's, or a pattern's cells.
 struct GlyphKey {
   int set, code, accent;
   std::int32_t w, h;    // the character field
@@ -193,7 +206,8 @@ struct GlyphKey {
   int rotation;
   bool proportional;    // letters from the proportional face
   bool separated;
-  int pattern;          // cells per unit of the pattern drawn into, 0 for the picture
+  std::int32_t gx, gy;  // the grid: a pattern's cells per unit both ways, the picture's size
+                        // in pixels, or 0 for the reference grid
   friend constexpr bool operator==(const GlyphKey&, const GlyphKey&) = default;
 };
 struct GlyphHash {
@@ -201,14 +215,15 @@ struct GlyphHash {
     std::uint64_t v = 0;
     for (std::int64_t x : {std::int64_t{k.set}, std::int64_t{k.code}, std::int64_t{k.accent}, std::int64_t{k.w},
                            std::int64_t{k.h}, std::int64_t{k.pw}, std::int64_t{k.ph}, std::int64_t{k.cell},
-                           std::int64_t{k.rotation * 4 + k.proportional * 2 + k.separated}, std::int64_t{k.pattern}})
+                           std::int64_t{k.rotation * 4 + k.proportional * 2 + k.separated}, std::int64_t{k.gx},
+                           std::int64_t{k.gy}})
       v = (v ^ static_cast<std::uint64_t>(x)) * 0x100000001b3u;
     return static_cast<std::size_t>(v ^ (v >> 29));
   }
 };
-/// Outlines already made, for one picture size; asking the fonts again costs far more.
+/// Outlines already made, in user units, for pictures of any size; asking the fonts again
+/// costs far more.
 struct Glyphs {
-  int width = 0, height = 0;
   std::size_t points = 0;  // in all outlines of map, which bound its memory
   std::unordered_map<GlyphKey, std::shared_ptr<const Outline>, GlyphHash> map;
 };

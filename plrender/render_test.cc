@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "plrender/paint.h"
 #include "plrender/render.h"
 #include "plrender/shape.h"
 #include "plrender/test_fonts.h"
@@ -621,6 +623,58 @@ TEST(Render, KanjiGlyphs) {
   for (int y = 216; y < 240; ++y)
     for (int x = 0; x < 32; ++x) differ += pixel(sun, x, y) != pixel(book, x, y);
   EXPECT_GT(differ, 40);
+}
+
+// A font's letters are made once in user units and placed where the page puts them, whatever
+// the picture's size; a mosaic snaps its blocks to the picture's pixels, so a picture of
+// another size makes its own.
+TEST(Render, LettersDoNotDependOnThePictureSize) {
+  const auto page = assemble("NSR\nAPS 10 0\nTYPE \"Ag\nMOSAIC 0x7f\n");
+  Render r;
+  r.fonts = test_fonts;
+  auto outlines = [&](int w, int h) {
+    r.opt.width = w;
+    r.opt.height = h;
+    start(r);
+    interpret(r, page);
+    std::vector<std::tuple<const Outline*, double, double>> v;
+    for (const GlyphUse& u : r.d.uses) v.emplace_back(r.d.outlines[u.outline].get(), u.x, u.y);
+    return v;
+  };
+  const auto small = outlines(640, 480);
+  const std::size_t made = r.glyphs.map.size();
+  const auto large = outlines(4096, 3072);
+  ASSERT_EQ(3u, small.size());
+  ASSERT_EQ(3u, large.size());
+  EXPECT_EQ(small[0], large[0]);
+  EXPECT_EQ(small[1], large[1]);
+  EXPECT_NE(std::get<0>(small[2]), std::get<0>(large[2]));
+  EXPECT_EQ(made + 1, r.glyphs.map.size());
+}
+
+// A hatching keeps its pel as the page gave it; the painter rounds it up to the pixels of
+// the surface it draws on. A pel of 2/256 is 5 pixels at 640 across, 7.8 at 1000.
+TEST(Render, ThePainterRoundsTheHatchingPel) {
+  Render r;
+  start(r);
+  interpret(r, assemble("NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 1 0 0\nPSETA (0,0)\nRECTF (255,100)\n"));
+  // The length of the first run of lit pixels along a row near the bottom.
+  auto stripe = [&](int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    paint(r.d, w, h, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                             static_cast<std::ptrdiff_t>(h - 4) * cairo_image_surface_get_stride(s));
+    int n = 0;
+    while (n < w && (row[n] & 0xFFFFFFu) != 0) ++n;
+    cairo_surface_destroy(s);
+    return n;
+  };
+  EXPECT_EQ(5, stripe(640, 480));
+  EXPECT_EQ(8, stripe(1000, 750));
+  EXPECT_EQ(10, stripe(1280, 960));
 }
 
 // What a playback needs: when each contour was drawn and when the display changed otherwise,

@@ -111,9 +111,11 @@ struct Builder {
     points += static_cast<std::uint32_t>(n);
     r.d.points += n;
   }
-  // A glyph's contours at o, kept as a reference to its outline: each is priced and counted
-  // as if its points were kept. One that a bound or the box would cut is kept as points.
-  void glyph(const std::shared_ptr<const Outline>& g, UserPoint o) {
+  // A glyph's contours at the corner, kept as a reference to its outline with the corner
+  // not snapped: each is priced and counted as if its points were kept, snapped. One that a
+  // bound or the box would cut is kept as points, snapped as every point is.
+  void glyph(const std::shared_ptr<const Outline>& g, UserPoint corner) {
+    const UserPoint o = snap(corner, xscale(r), yscale(r));
     std::vector<UserPoint> c;
     auto contour_at = [&](std::size_t k) {
       c.clear();
@@ -132,7 +134,7 @@ struct Builder {
     if (in_box && k == g->cend.size()) {
       const auto [it, added] = r.d.outline_index.try_emplace(g.get(), static_cast<std::uint32_t>(r.d.outlines.size()));
       if (added) r.d.outlines.push_back(g);
-      r.d.uses.push_back({it->second, o.x, o.y});
+      r.d.uses.push_back({it->second, corner.x, corner.y});
       r.d.cend.push_back(static_cast<std::uint32_t>(r.d.pts.size()));
       r.d.glyph.push_back(static_cast<std::uint32_t>(r.d.uses.size() - 1));
       r.d.at.push_back(clock(r));
@@ -197,7 +199,8 @@ struct Builder {
   static std::uint64_t tile(const Render& r, const Paint& p) {
     if (p.pattern >= vertical && p.pattern <= cross) {
       const bool v = p.pattern != horizontal, h = p.pattern != vertical;
-      const int w = v ? std::min(2 * p.pw, r.opt.width) : 1, ht = h ? std::min(2 * p.ph, r.opt.height) : 1;
+      const int pw = pel_pixels(p.pw, xscale(r)), ph = pel_pixels(p.ph, yscale(r));
+      const int w = v ? std::min(2 * pw, r.opt.width) : 1, ht = h ? std::min(2 * ph, r.opt.height) : 1;
       return budget::times(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(ht), budget::tile_pixel);
     }
     if (p.pattern >= mask_a && p.bitmap >= 0 && static_cast<std::size_t>(p.bitmap) < r.d.bitmaps.size())
@@ -255,9 +258,8 @@ Paint fill_paint(const Render& r) {
   }
   p.pattern = static_cast<std::uint8_t>(pat);
   if (pat == solid) return p;
-  const UserPoint pl = pel(r, g.pw, g.ph);
-  p.pw = static_cast<std::uint16_t>(std::lround(std::fabs(pl.x) * xscale(r)));
-  p.ph = static_cast<std::uint16_t>(std::lround(std::fabs(pl.y) * yscale(r)));
+  p.pw = g.pw;
+  p.ph = g.ph;
   if (g.mode == 2) p.bg = Ink{static_cast<std::int8_t>(g.bg), {}};
   return p;
 }
@@ -327,11 +329,7 @@ void walk(const Render& r, std::span<const UserPoint> pts, bool closed, UserPoin
 
 }  // namespace
 
-UserPoint at(const Render& r, std::int64_t x, std::int64_t y) {
-  const double sx = xscale(r), sy = yscale(r);
-  return {std::round(static_cast<double>(x) / naplps::unit * sx) / sx,
-          std::round(static_cast<double>(y) / naplps::unit * sy) / sy};
-}
+UserPoint at(const Render& r, std::int64_t x, std::int64_t y) { return snap(unsnapped(x, y), xscale(r), yscale(r)); }
 
 UserPoint pel(const Render& r, std::int32_t pw, std::int32_t ph) {
   auto side = [](std::int32_t v, double scale) {
@@ -522,6 +520,10 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
         when = d.at[k];
         // A glyph is cut as the points it stands for.
         for_points(d, k, [&](std::span<const Pt> pts, double ox, double oy) {
+          // Cut into points, a glyph's corner takes the snapping that points have.
+          const UserPoint so = snap({ox, oy}, xscale(r), yscale(r));
+          ox = so.x;
+          oy = so.y;
           c.clear();
           for (const Pt& p : pts) c.push_back({static_cast<float>(ox + p.x), static_cast<float>(oy + p.y)});
           contour(c);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "plrender/render.h"
@@ -25,6 +26,12 @@ inline double yscale(const Render& r) { return r.cells != 0 ? r.cells : r.opt.he
 /// A fixed-point point as drawn: snapped to the corner of a device pixel, so that a pel
 /// covers whole pixels and neighbouring pels meet without seams.
 UserPoint at(const Render& r, std::int64_t x, std::int64_t y);
+/// A fixed-point point as the page places it, in user units, not snapped.
+inline UserPoint unsnapped(std::int64_t x, std::int64_t y) {
+  return {static_cast<double>(x) / naplps::unit, static_cast<double>(y) / naplps::unit};
+}
+/// A point snapped to the corner of a device pixel at sx by sy pixels per unit, as at() does.
+inline UserPoint snap(UserPoint p, double sx, double sy) { return {std::round(p.x * sx) / sx, std::round(p.y * sy) / sy}; }
 /// The pel's sides in user units, signed, each rounded up to whole device pixels (at least one).
 UserPoint pel(const Render& r, std::int32_t pw, std::int32_t ph);
 
@@ -46,9 +53,10 @@ void outline(Render& r, std::span<const UserPoint> pts, bool closed, bool curve)
 void area(Render& r, std::span<const UserPoint> poly, bool chord, bool convex);
 /// A filled quadrilateral in a paint: a character field's background, an underline, a DRCS.
 void fill_quad(Render& r, const std::array<UserPoint, 4>& q, const Paint& p);
-/// A character's outline with its field's corner at o, in an ink.
+/// A character's outline with its field's corner at o, in an ink; o is not snapped: the
+/// display list keeps it so, and the painter snaps it to its surface's pixels.
 void fill_outline(Render& r, const std::shared_ptr<const Outline>& g, UserPoint o, const Ink& ink);
-/// A quadrilateral in an ink but for a character's outline at o: reverse video.
+/// A quadrilateral in an ink but for a character's outline at o (not snapped): reverse video.
 void knock_out(Render& r, const std::array<UserPoint, 4>& q, const std::shared_ptr<const Outline>& g, UserPoint o,
                const Ink& ink);
 /// Moves what lies inside the rectangle lo..hi by shift, cut to the rectangle, and fills the

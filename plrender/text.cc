@@ -291,6 +291,10 @@ constexpr std::size_t max_glyph_points = std::size_t{1} << 23;
 using SurfaceHold = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using CairoHold = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
+// The reference grid, on which a font's letters are made whatever the picture: the default
+// picture's pixels, so that its pictures keep their glyphs point for point.
+constexpr double ref_xscale = 640, ref_yscale = 480 * 1.28;
+
 // The outline of a character in the present field, its corner at (0, 0), made once. In
 // proportional spacing its letters come from the proportional face, and the ink is fitted
 // to its cell.
@@ -299,24 +303,27 @@ const std::shared_ptr<const Outline>& outline_of(Render& r, const Char& c, bool 
   if (r.fonts == nullptr) return none;
   const Text& t = r.t;
   const bool pel = uses_pel(c);
+  // A pattern's characters are made on its cells, the pixel-bound ones on the picture's.
+  const bool own_grid = r.cells != 0 || pel;
+  const std::int32_t gx = r.cells != 0 ? r.cells : pel ? r.opt.width : 0;
+  const std::int32_t gy = r.cells != 0 ? r.cells : pel ? r.opt.height : 0;
   const GlyphKey key{c.set, c.code, c.accent, t.cw, t.ch, pel ? r.g.pw : 0, pel ? r.g.ph : 0,
                      static_cast<std::int32_t>(cell), t.rotation, proportional,
-                     c.set == nc::set_mosaic && t.underline, r.cells};
+                     c.set == nc::set_mosaic && t.underline, gx, gy};
   Glyphs& gs = r.glyphs;
   // Outlines of large fields run to many points: the points bound the memory too.
-  if (gs.width != r.opt.width || gs.height != r.opt.height || gs.map.size() >= 8192 || gs.points >= max_glyph_points) {
+  if (gs.map.size() >= 8192 || gs.points >= max_glyph_points) {
     gs.map.clear();
     gs.points = 0;
-    gs.width = r.opt.width;
-    gs.height = r.opt.height;
   }
   if (auto it = gs.map.find(key); it != gs.map.end()) return it->second;
   Outline o;
   const SurfaceHold s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
   const CairoHold cr(cairo_create(s.get()), cairo_destroy);
-  // The picture's scale, so that curves flatten to its pixels and shapes meet on them; y up.
+  // The grid's scale, so that curves flatten to its pixels and shapes meet on them; y up.
+  const double sx = own_grid ? xscale(r) : ref_xscale, sy = own_grid ? yscale(r) : ref_yscale;
   cairo_matrix_t m;
-  cairo_matrix_init(&m, xscale(r), 0, 0, -yscale(r), 0, 0);
+  cairo_matrix_init(&m, sx, 0, 0, -sy, 0, 0);
   cairo_set_matrix(cr.get(), &m);
   // A quarter pixel from the true curve: to the eye the same glyphs as cairo's tenth, with
   // half the points to fill.
@@ -332,7 +339,7 @@ const std::shared_ptr<const Outline>& outline_of(Render& r, const Char& c, bool 
   }
   take_path(cr.get(), o);
   // Shapes reach the field's edges to join their neighbours; only a font's ink is fitted.
-  if (cell > 0 && !pel && !o.pts.empty()) fit(o, t, static_cast<double>(cell) / unit - 1 / xscale(r));
+  if (cell > 0 && !pel && !o.pts.empty()) fit(o, t, static_cast<double>(cell) / unit - 1 / sx);
   budget::spend(r, budget::glyph + budget::times(o.pts.size(), budget::glyph_point));
   gs.points += o.pts.size();
   return gs.map.emplace(key, std::make_shared<const Outline>(std::move(o))).first->second;
@@ -388,7 +395,7 @@ void draw(Render& r, const Char& ch, const Measure& m) {
     fill_quad(r, cell, p);
   }
   const V o = cur + turn(t.rotation, m.shift, 0);
-  const UserPoint po = at(r, o.x, o.y);
+  const UserPoint po = unsnapped(o.x, o.y);
   if (c.set == nc::set_drcs) {
     const int d = r.defs.drcs[static_cast<std::size_t>(c.code - 0x20) % r.defs.drcs.size()];
     if (d >= 0 && static_cast<std::size_t>(d) < r.d.bitmaps.size()) {
@@ -468,7 +475,7 @@ void lone_accent(Render& r) {
   pay(r);
   const std::shared_ptr<const Outline> gl = outline_of(r, c, measure(r, c).proportional, 0);
   const V cur = cursor(t);
-  fill_outline(r, gl, at(r, cur.x, cur.y), t.reverse && r.g.mode == 2 ? entry_ink(r.g.bg) : drawing_ink(r));
+  fill_outline(r, gl, unsnapped(cur.x, cur.y), t.reverse && r.g.mode == 2 ? entry_ink(r.g.bg) : drawing_ink(r));
 }
 
 constexpr std::string_view breakers = "!\"$%()[]<>{}^*+-/,.:;=?_~";

@@ -53,6 +53,39 @@ std::string repeat(std::string_view s, int n) {
   return out;
 }
 
+// The numbers of an SVG's path data, in document order.
+std::vector<double> path_numbers(const std::string& svg) {
+  std::vector<double> v;
+  for (std::size_t at = svg.find(" d=\""); at != std::string::npos; at = svg.find(" d=\"", at + 1)) {
+    const std::size_t end = svg.find('"', at + 4);
+    std::string_view d(svg.data() + at + 4, end - at - 4);
+    while (!d.empty()) {
+      const std::size_t k = d.find_first_of("-0123456789.");
+      if (k == std::string_view::npos) break;
+      std::size_t n = 0;
+      v.push_back(std::stod(std::string(d.substr(k)), &n));
+      d.remove_prefix(k + n);
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+// Letters are kept in user units and their corners as the page placed them: a document of
+// another size carries the same drawing, scaled, but for the snapping of each glyph's corner
+// to the pixels of each document (half a pixel at 640, 3.2 units at 4096).
+TEST(Vector, LettersAreTheSameDrawingAtAnySize) {
+  const std::string src = "NSR\nAPS 10 3\nTYPE \"Ag\nSETCOLOR (7,0,0)\nAPS 4 7\nTYPE \"Wj\n";
+  const auto small = path_numbers(document(src, Format::svg, 640).bytes);
+  const auto large = path_numbers(document(src, Format::svg, 4096).bytes);
+  ASSERT_GT(small.size(), 100u);
+  ASSERT_EQ(small.size(), large.size());
+  for (std::size_t i = 0; i < small.size(); ++i) EXPECT_NEAR(small[i] * 6.4, large[i], 3.25) << i;
+}
+
+namespace {
+
 // A DRCS character of a checkerboard, and a mask of the same.
 constexpr std::string_view drcs_def =
     "NSR\nDEFDRCS 0x21\nPSETA (0,0)\nRECTF (128,128)\nPSETA (128,128)\nRECTF (127,127)\nEND\n";
