@@ -918,7 +918,10 @@ bool says_the_same(Trip& t, const Assembly& again, Judge& j) {
 
 bool sets_by_number(Trip& t, Judge& j) {
   auto by_number = [&t](auto pred) {
-    return std::ranges::any_of(t.t1.items, [&pred](const Item& it) { return it.kind == Kind::chars && pred(it.set); });
+    // Characters of the set, or a control listed raw in it.
+    return std::ranges::any_of(t.t1.items, [&](const Item& it) {
+      return (it.kind == Kind::chars && pred(it.set)) || pred(raw_control(t.t1, it));
+    });
   };
   if (by_number([](int set) { return set == 0x2400 + naplps::set_pdi; })) {
     // The PDI set: nothing is compared from where plasm holds it under its number.
