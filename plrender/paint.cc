@@ -15,6 +15,7 @@ namespace {
 struct Target {
   const Display& d;
   int width, height;
+  const std::array<Rgb, 16>& map;  // the colours shown
 };
 
 // A colour as cairo takes it; ink_none is no colour at all.
@@ -32,7 +33,7 @@ Pels pels(const Target& r, const Paint& p) { return {pel_pixels(p.pw, r.width), 
 Colour resolve(const Target& r, const Ink& ink) {
   if (ink.entry == Ink::ink_none) return {true, {}};
   if (ink.entry == Ink::ink_direct) return {false, ink.rgb};
-  return {false, r.d.map[static_cast<std::size_t>(ink.entry & 15)]};
+  return {false, r.map[static_cast<std::size_t>(ink.entry & 15)]};
 }
 
 std::uint32_t argb(const Colour& c) {
@@ -194,9 +195,9 @@ void stripes_path(const Target& r, const Paint& p, cairo_t* cr) {
 // unit of the surface, so that a character meets its field's shapes on whole pixels. A
 // document's units are its pixels too: unsnapped, a page of text would move by fractions of
 // them against its picture.
-void contours(const Display& d, const Shape& s, cairo_t* cr, double sx, double sy) {
+void contours(const Display& d, const Shape& s, cairo_t* cr, double sx, double sy, std::uint32_t c1) {
   cairo_new_path(cr);
-  for (std::uint32_t c = s.c0; c < s.c1; ++c) {
+  for (std::uint32_t c = s.c0; c < c1; ++c) {
     for_points(d, c, [cr, sx, sy](std::span<const Pt> pts, double ox, double oy) {
       if (pts.empty()) return;
       const UserPoint o = snap({ox, oy}, sx, sy);
@@ -214,13 +215,14 @@ void contours(const Display& d, const Shape& s, cairo_t* cr, double sx, double s
   }
   cairo_set_fill_rule(cr, s.evenodd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
 }
+void contours(const Display& d, const Shape& s, cairo_t* cr, double sx, double sy) { contours(d, s, cr, sx, sy, s.c1); }
 
 // A shape of large-pel hatching: the "off" colour through the shape, then the stripes.
-void paint_striped(const Target& r, cairo_t* cr, const Shape& s, const Paint& p) {
+void paint_striped(const Target& r, cairo_t* cr, const Shape& s, const Paint& p, std::uint32_t c1) {
   const Colour on = resolve(r, p.fg), off = resolve(r, p.bg);
   cairo_save(cr);
   if (!s.clear) {
-    contours(r.d, s, cr, r.width, r.height * 1.28);
+    contours(r.d, s, cr, r.width, r.height * 1.28, c1);
     cairo_clip(cr);
   }
   if (!off.none) {
@@ -248,8 +250,9 @@ std::uint64_t image_cost(bool hatched, std::uint64_t bytes) { return hatched ? b
 
 }  // namespace
 
-void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget) {
-  const Target r{d, width, height};
+void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget, const Moment* moment) {
+  const Target r{d, width, height, moment != nullptr && moment->map != nullptr ? *moment->map : d.map};
+  const std::uint64_t until = moment != nullptr ? moment->until : UINT64_MAX;
   cairo_save(cr);
   // y up from the bottom, 0.78125 of the unit to the top of the image.
   cairo_matrix_t m;
@@ -261,6 +264,13 @@ void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget)
   std::size_t n = 0;
   for (; n < d.shapes.size(); ++n) {
     const Shape& s = d.shapes[n];
+    // A shape's contours come in the order they were drawn: a moment sees those of its time
+    // or before.
+    std::uint32_t c1 = s.c1;
+    if (until != UINT64_MAX) {
+      while (c1 > s.c0 && d.at[c1 - 1] > until) --c1;
+      if (s.clear ? n == 0 && d.cleared > until : c1 == s.c0) continue;
+    }
     const Paint& p = d.paints[s.paint];
     const bool stripes = budget != nullptr && striped(r, p);
     std::uint64_t made = 0;
@@ -285,11 +295,11 @@ void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget)
       cost += c;
     }
     if (stripes) {
-      paint_striped(r, cr, s, p);
+      paint_striped(r, cr, s, p, c1);
     } else if (s.clear) {
       cairo_paint(cr);
     } else {
-      contours(d, s, cr, r.width, r.height * 1.28);
+      contours(d, s, cr, r.width, r.height * 1.28, c1);
       cairo_fill(cr);
     }
   }

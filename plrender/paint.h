@@ -18,10 +18,17 @@ struct Budget {
   bool cut = false;                  // out: stopped before the last shape
 };
 
+/// A moment of a playback: what had been drawn by then, in the colours shown then.
+struct Moment {
+  std::uint64_t until = UINT64_MAX;        // contours drawn at this clock or before (Display::at)
+  const std::array<Rgb, 16>* map = nullptr;  // the colours shown; nullptr: the list's map
+};
+
 /// Draws a display list onto cr, whose surface is width by height device units; colours come
 /// from the list's colour map as it is now, the final one once the page has ended. A
 /// pattern's tile is made once and painted through wherever it is used.
-void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget = nullptr);
+void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget = nullptr,
+           const Moment* moment = nullptr);
 
 /// The display list of a pattern, drawn at cells per unit, as a w by h bitmap: cells that
 /// nominal black painted last are off, other colours on.

@@ -97,12 +97,14 @@ struct Bitmap {
 
 /// Something that happens to the display between drawings, for a playback of the page.
 struct Event {
-  enum Kind : std::uint8_t { wait, colour, cleared };
+  enum Kind : std::uint8_t { wait, colour, cleared, blink, unblink };  // unblink: all processes end
   std::uint32_t at;            // the page's clock when it happened (Render::now)
   Kind kind;
-  std::uint8_t entry = 0;      // colour: the colour-map entry written
+  std::uint8_t entry = 0;      // colour: the colour-map entry written; blink: the entry that blinks
   std::uint16_t counts = 0;    // wait: the sum of its counts, as the stream gives them
   Rgb before, after;           // colour: the entry's colour before and after
+  std::uint8_t to = 0;         // blink: the entry whose colour it blinks to
+  std::uint8_t on = 0, off = 0, delay = 0;  // blink: tenths of a second; on or off 0 ends the entry's
 };
 
 /// The display list of a page.
@@ -240,6 +242,10 @@ struct Options {
   std::uint64_t max_cost = std::uint64_t{1} << 32;     // budget units of work (budget.h)
   Screen screen = nullptr;          // slide shows: called at the end of each screen, else nullptr
   void* screen_ctx = nullptr;       // passed to screen
+  std::uint32_t bps = 1200;         // the line's speed, bits a second, for the page's clock; 0 at once
+  Screen scene = nullptr;           // playback: called before the page's display drops or moves what it
+                                    // holds (a clear, a scroll), with the display as it stands
+  void* scene_ctx = nullptr;        // passed to scene
 };
 
 /// What the page has defined: macros and DRCS, and the bookkeeping of definitions that run.
@@ -265,8 +271,9 @@ struct Render {
   Fonts* fonts = nullptr;           // the run's fonts, borrowed; without them no character is drawn
   Glyphs glyphs;                    // outlines already made, kept from page to page
   int cells = 0;                    // the grid drawn on: a pattern's cells per unit, 0 the picture's pixels
-  std::uint64_t now = 0;            // the page's clock: bytes executed, macros included, up to the
-                                    // end of what is being executed
+  std::uint64_t now = 0;            // the page's clock, milliseconds of play: when the bytes of what is
+                                    // being executed have arrived (a macro's when its call has), plus
+                                    // the pauses of WAIT before it
   std::vector<std::uint32_t> pixels;  // the picture after draw(): rows of 0x00RRGGBB
 };
 
