@@ -15,6 +15,7 @@
 #include "plrender/book.h"
 #include "plrender/budget.h"
 #include "plrender/glyph.h"
+#include "plrender/html.h"
 #include "plrender/pages.h"
 #include "plrender/render.h"
 
@@ -36,7 +37,7 @@ void usage(std::FILE* e) {
   std::fputs("  -s        Output to stdout (one input)\n", e);
   std::fputs("  -d<dir>   Output into <dir>\n", e);
   std::fputs("  -         Input stdin\n", e);
-  std::fputs("  -t<type>  Picture type png, svg or pdf def.[png]\n", e);
+  std::fputs("  -t<type>  Picture type png, svg, pdf or html def.[png]\n", e);
   std::fputs("  -m        One picture per screen (slide show; a PDF of a page per screen)\n", e);
   std::fprintf(e, "  -x#       Image width def.[%d]\n", default_width);
   std::fprintf(e, "  -y#       Image height def.[%d]\n", default_height);
@@ -52,7 +53,7 @@ void usage(std::FILE* e) {
 struct Kind {
   std::string_view name, ext;
 };
-constexpr std::array<Kind, 3> kinds{{{"png", ".png"}, {"svg", ".svg"}, {"pdf", ".pdf"}}};
+constexpr std::array<Kind, 4> kinds{{{"png", ".png"}, {"svg", ".svg"}, {"pdf", ".pdf"}, {"html", ".html"}}};
 
 bool same_letters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -144,6 +145,8 @@ struct Job {
   int status = cli::ok;             // the last error decides
   int read_errno = 0;               // why the page's input failed to read
   bool fonts_told = false;          // what the fonts lack has been said, if anything
+  std::vector<IndexEntry> index;    // -t html -d: the players written into the directory
+  bool indexed = false;
   Out out;
 };
 
@@ -197,15 +200,21 @@ void close_picture(Job& job, const char* name, Written w) {
     job.status = cli::noout;
   } else if (w == Written::cut) {
     std::fprintf(job.err, "%s: the %s would pass %llu bytes, the picture is cut short\n", cli::shown(name),
-                 job.format == Format::svg ? "SVG" : "PDF", static_cast<unsigned long long>(max_document));
+                 job.format == Format::svg ? "SVG" : job.format == Format::pdf ? "PDF" : "HTML",
+                 static_cast<unsigned long long>(max_document));
     job.status = cli::bad;
   }
 }
 
-// Draws the page as it stands into the picture opened, and closes it.
-void write_picture(Render& r, Job& job, const char* name) {
+// Draws the page as it stands into the picture opened, and closes it; a web page plays
+// the scenes of doc.
+void write_picture(Render& r, Job& job, const char* name, const HtmlDoc* doc = nullptr, const char* label = "") {
   Written w = Written::failed;
-  if (job.format == Format::png) {
+  if (doc != nullptr) {
+    PlayEnd e;
+    e.tail = blink_tail(doc->blinks);
+    w = finish(*doc, e, label, put, &job.out);
+  } else if (job.format == Format::png) {
     draw(r);
     if (write_png(r, put, &job.out)) w = Written::whole;
   } else {
@@ -299,11 +308,27 @@ void report_bounds(const Render& r, Job& job, const char* label) {
 // that fails to read gives none.
 bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name, const Claim* claim) {
   start(r);
+  std::unique_ptr<HtmlDoc> doc;
+  if (job.format == Format::html) {
+    doc = std::make_unique<HtmlDoc>();
+    doc->width = r.opt.width;
+    doc->height = r.opt.height;
+    r.opt.scene = html_scene;
+    r.opt.scene_ctx = doc.get();
+  }
   const bool failed = !interpret_page(r, job, f);
+  r.opt.scene = nullptr;
+  r.opt.scene_ctx = nullptr;
+  if (doc) html_end(*doc, r);
   if (!failed && claim != nullptr) job.claims.emplace(claim->file, *claim);
   const bool open = !failed && open_picture(job, name);
   report_bounds(r, job, label);
-  if (open) write_picture(r, job, name);
+  if (open) write_picture(r, job, name, doc.get(), label);
+  // An index lists the players with a small still of each.
+  if (open && job.indexed && name != nullptr) {
+    const std::string_view n(name);
+    job.index.push_back({label, std::string(n.substr(cli::last_component(n))), still_png(r.d, 160, 120)});
+  }
   return failed;
 }
 
@@ -452,13 +477,17 @@ int run(int argc, char** argv, std::FILE* err) {
     const std::string_view e = extension(outname);
     kind = kind_of(e, true);
     if (kind < 0 && !e.empty()) {
-      std::fprintf(err, "-o option type error [%s]: give -t or .png, .svg, .pdf\n", outname);
+      std::fprintf(err, "-o option type error [%s]: give -t or .png, .svg, .pdf, .html\n", outname);
       return cli::bad;
     }
   }
   job->format = static_cast<Format>(std::max(kind, 0));
   // A slide show in PDF is one document, named as the still picture would be.
   job->book = job->slides && job->format == Format::pdf;
+  if (job->slides && job->format == Format::html) {
+    std::fputs("-m makes pictures of screens; a web page plays the whole page\n", err);
+    return cli::bad;
+  }
   const bool files = job->slides && !job->book;
   const bool stdin_to_stdout = outname == nullptr && std::any_of(inputs.begin(), inputs.end(), is_stdin);
   if (files && (to_stdout || stdin_to_stdout)) {
@@ -470,6 +499,13 @@ int run(int argc, char** argv, std::FILE* err) {
     return cli::bad;
   }
   const std::string_view ext = kinds[static_cast<std::size_t>(job->format)].ext;
+  // With -d the web pages get an index, which no page may take the place of.
+  std::string index_name;
+  if (job->format == Format::html && dir != nullptr) {
+    index_name = in_dir(dir, "index.html");
+    job->claims.emplace(file_of(index_name), Claim{file_of(index_name), index_name, "the index"});
+    job->indexed = true;
+  }
   // The fonts open at the first character that needs them, once for the whole run.
   auto fonts = std::make_unique<Fonts>();
   r->fonts = fonts.get();
@@ -503,6 +539,10 @@ int run(int argc, char** argv, std::FILE* err) {
       },
       me);
   fonts_close(*fonts);
+  if (job->indexed && !job->index.empty() && open_picture(*job, index_name.c_str())) {
+    write_index(job->index, "plrender", put, &job->out);
+    close_picture(*job, index_name.c_str(), Written::whole);
+  }
   return job->status;
 }
 
