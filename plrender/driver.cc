@@ -213,7 +213,8 @@ void write_picture(Render& r, Job& job, const char* name, const HtmlDoc* doc = n
   if (doc != nullptr) {
     PlayEnd e;
     e.tail = blink_tail(doc->blinks);
-    w = finish(*doc, e, label, put, &job.out);
+    const std::string_view l(label);
+    w = finish(*doc, e, l.substr(cli::last_component(l)), put, &job.out);
   } else if (job.format == Format::png) {
     draw(r);
     if (write_png(r, put, &job.out)) w = Written::whole;
@@ -327,7 +328,9 @@ bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name
   // An index lists the players with a small still of each.
   if (open && job.indexed && name != nullptr) {
     const std::string_view n(name);
-    job.index.push_back({label, std::string(n.substr(cli::last_component(n))), still_png(r.d, 160, 120)});
+    const std::string_view l(label);
+    job.index.push_back({std::string(l.substr(cli::last_component(l))), std::string(n.substr(cli::last_component(n))),
+                         still_png(r.d, 160, 120)});
   }
   return failed;
 }

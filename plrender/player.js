@@ -82,9 +82,9 @@
     bar.appendChild(b);
     return b;
   }
-  button('restart', '\u23EE', 'Restart (Home)', restart);
-  const playButton = button('play', '\u23F8', 'Play or pause (Space, or a click on the picture)', toggle);
-  button('end', '\u23ED', 'Jump to the end (End)', toEnd);
+  button('restart', '\u21E4', 'Restart (Home)', restart);
+  const playButton = button('play', '||', 'Play or pause (Space, or a click on the picture)', toggle);
+  button('end', '\u21E5', 'Jump to the end (End)', toEnd);
   button('slower', '\u2212', 'Slower (-)', function () { faster(-1); });
   const speedLabel = document.createElement('span');
   bar.appendChild(speedLabel);
@@ -292,7 +292,7 @@
     if (document.documentElement.dataset.firstPicture === undefined) {
       document.documentElement.dataset.firstPicture = performance.now().toFixed(1);
     }
-    playButton.textContent = playing ? '\u23F8' : '\u25B6';
+    playButton.textContent = playing ? '||' : '\u25B6';
     speedLabel.textContent = '\u00D7' + speeds[speed];
     seek.value = Math.min(t, total);
     timeLabel.textContent = seconds(Math.min(t, total)) + ' / ' + seconds(total) + ' s';
