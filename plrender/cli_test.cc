@@ -27,7 +27,7 @@ const std::string usage =
     "  -s        Output to stdout (one input)\n"
     "  -d<dir>   Output into <dir>\n"
     "  -         Input stdin\n"
-    "  -t<type>  Picture type png, svg or pdf def.[png]\n"
+    "  -t<type>  Picture type png, svg, pdf or html def.[png]\n"
     "  -m        One picture per screen (slide show; a PDF of a page per screen)\n"
     "  -x#       Image width def.[640]\n"
     "  -y#       Image height def.[480]\n"
@@ -64,6 +64,7 @@ std::string kind(const std::string& b) {
   if (png_size(b).first > 0) return "png";
   if (b.starts_with("<?xml") && b.find("<svg ") != std::string::npos) return "svg";
   if (b.starts_with("%PDF-")) return "pdf";
+  if (b.starts_with("<!DOCTYPE html>") && b.find("id=\"page-data\"") != std::string::npos) return "html";
   return "";
 }
 
@@ -353,11 +354,16 @@ TEST(Cli, Formats) {
       {"the kind from -o's extension", {"-o", "x.SVG", "a.nap"}, 0, out_to("x.SVG"), {{"x.SVG", "svg"}}, ""},
       {"a PDF from -o", {"-ox.pdf", "a.nap"}, 0, out_to("x.pdf"), {{"x.pdf", "pdf"}}, ""},
       {"another extension is refused", {"-ox.svg.dat", "a.nap"}, 1,
-       "-o option type error [x.svg.dat]: give -t or .png, .svg, .pdf\n", {{"x.svg.dat", ""}, {"a.png", ""}}, ""},
+       "-o option type error [x.svg.dat]: give -t or .png, .svg, .pdf, .html\n", {{"x.svg.dat", ""}, {"a.png", ""}}, ""},
       {"unless -t names the kind", {"-ox.dat", "-tsvg", "a.nap"}, 0, out_to("x.dat"), {{"x.dat", "svg"}}, ""},
       {"no extension is PNG", {"-ox", "a.nap"}, 0, out_to("x"), {{"x", "png"}}, ""},
       {"-t over the extension", {"-ox.svg", "-tpng", "a.nap"}, 0, out_to("x.svg"), {{"x.svg", "png"}}, ""},
       {"-s with -t", {"-s", "-tsvg", "a.nap"}, 0, out_to("<stdout>"), {{"a.svg", ""}}, "svg"},
+      {"-t html names the web page .html", {"-tHTML", "a.nap"}, 0, out_to("a.html"), {{"a.html", "html"}}, ""},
+      {"a web page from -o", {"-ox.html", "a.nap"}, 0, out_to("x.html"), {{"x.html", "html"}}, ""},
+      {"a web page to standard output", {"-s", "-thtml", "a.nap"}, 0, out_to("<stdout>"), {{"a.html", ""}}, "html"},
+      {"no web page of screens", {"-m", "-thtml", "a.nap"}, 1,
+       "-m makes pictures of screens; a web page plays the whole page\n", {{"a-001.html", ""}, {"a.html", ""}}, ""},
       {"standard input to standard output", {"-tpdf", "-"}, 0, out_to("<stdout>"), {}, "pdf", red_box},
       {"an unknown kind", {"-tgif", "a.nap"}, 1, "-t option type error [gif]\n", {{"a.png", ""}, {"a.gif", ""}}, ""},
       {"-t without its kind", {"a.nap", "-t"}, 1, "-t option type error []\n", {{"a.png", ""}}, ""},
@@ -677,3 +683,23 @@ TEST(Cli, EveryRealPage) {
 }
 
 }  // namespace
+
+// -t html with -d: the players, and an index that links each with its still; no page may
+// take the index's name.
+TEST(Cli, HtmlIndex) {
+  const std::string dir = proc::tempdir();
+  for (const char* f : {"a.nap", "b c.nap", "index.nap"}) proc::write_file(dir + "/" + f, red_box);
+  std::filesystem::create_directory(dir + "/out");
+  const proc::Result r = proc::run(exe, {"-thtml", "-dout", "a.nap", "index.nap", "b c.nap"}, "", dir);
+  EXPECT_EQ(3, r.status);
+  EXPECT_EQ(out_to("out/a.html") + not_written("index.nap", "out/index.html", "the index") + out_to("out/b c.html") +
+                out_to("out/index.html"),
+            r.err);
+  EXPECT_EQ("html", kind(proc::read_file(dir + "/out/a.html")));
+  EXPECT_EQ("html", kind(proc::read_file(dir + "/out/b c.html")));
+  const std::string index = proc::read_file(dir + "/out/index.html");
+  for (const char* link : {"<a href=\"a.html\"><img alt=\"\" src=\"data:image/png;base64,iVBORw0KGgo",
+                           "<a href=\"b%20c.html\"><img alt=\"\" src=\"data:image/png;base64,iVBORw0KGgo"})
+    EXPECT_NE(std::string::npos, index.find(link)) << link;
+  EXPECT_EQ(std::string::npos, index.find("index.html\""));
+}
