@@ -40,7 +40,7 @@ plrender --v|--version
 plrender -t|-t
 plrender -ts|-tsvg
 plrender -Tp|-Tpng -Tpdf
-plrender -t |png svg pdf
+plrender -t |png svg pdf html
 plrender -t p|png pdf
 plrender -x1|-x1280 -x1920
 plrender -Y1|-Y1440 -Y1920
