@@ -689,7 +689,17 @@ void attribute(Render& r, int index) {
     case 0x18: t.scroll = false; break;
     case 0x19: t.underline = true; break;
     case 0x1A: t.underline = false; break;
-    default: break;  // blinking, protection, the cursor's visibility: nothing to see
+    case 0x0E:  // BLINKSTART: the drawing colour's entry blinks to black, twice a second
+    case 0x1E: {  // BLINKSTOP: and no more
+      if (r.g.ink.entry < 0) break;  // a direct colour has no entry
+      Event ev{clock(r), Event::blink, static_cast<std::uint8_t>(r.g.ink.entry), 0, {}, {}};
+      ev.to = static_cast<std::uint8_t>(r.g.mode == 2 ? r.g.bg : 0);
+      ev.on = index == 0x0E ? 3 : 0;
+      ev.off = index == 0x0E ? 2 : 0;
+      r.d.events.push_back(ev);
+      break;
+    }
+    default: break;  // protection, the cursor's visibility: nothing to see
   }
 }
 
