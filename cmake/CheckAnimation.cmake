@@ -1,11 +1,16 @@
-# A committed animation is what plrender plays of its page now, byte for byte: the frames
-# and their times are all drawn by the same code from the same fonts.
-#   cmake -DPLRENDER=path -DPAGE=file -DANIMATION=file.gif -DWORK=dir -DREGENERATE=text
+# A committed animation, or web page that plays, is what plrender makes of its page now,
+# byte for byte: the frames and their times, or the drawings and theirs, all come from the
+# same code and the same fonts.
+#   cmake -DPLRENDER=path -DPAGE=file -DANIMATION=file.gif|file.html -DWORK=dir -DREGENERATE=text
 #         -P CheckAnimation.cmake
 cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY ${WORK})
 get_filename_component(ext ${ANIMATION} EXT)
-execute_process(COMMAND ${PLRENDER} -q -a -o ${WORK}/now${ext} ${PAGE} RESULT_VARIABLE rc ERROR_VARIABLE err)
+set(play -a)
+if(ext STREQUAL ".html")
+  set(play)
+endif()
+execute_process(COMMAND ${PLRENDER} -q ${play} -o ${WORK}/now${ext} ${PAGE} RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "plrender -a ${PAGE}: status ${rc}\n${err}")
 endif()

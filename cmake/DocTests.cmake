@@ -76,4 +76,11 @@ if(TARGET plrender AND TARGET plasm)
                    -DANIMATION=${PROJECT_SOURCE_DIR}/docs/playing.gif -DWORK=${CMAKE_CURRENT_BINARY_DIR}/doc-animation
                    "-DREGENERATE=cmake --workflow --preset release && build/release/plrender/plrender -a -o docs/playing.gif build/release/examples/playing.NPB"
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckAnimation.cmake)
+  # and links its web page.
+  add_test(NAME doc.html
+           COMMAND ${CMAKE_COMMAND} -DPLRENDER=$<TARGET_FILE:plrender>
+                   -DPAGE=${PROJECT_BINARY_DIR}/examples/playing.NPB
+                   -DANIMATION=${PROJECT_SOURCE_DIR}/docs/playing.html -DWORK=${CMAKE_CURRENT_BINARY_DIR}/doc-html
+                   "-DREGENERATE=cmake --workflow --preset release && build/release/plrender/plrender -o docs/playing.html build/release/examples/playing.NPB"
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckAnimation.cmake)
 endif()
