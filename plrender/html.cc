@@ -20,6 +20,7 @@ constexpr double quantum = 65536;
 
 std::int64_t fixed(double v) {
   // Far outside the screen nothing shows; the bound keeps the conversion defined.
+  if (std::isnan(v)) return 0;
   const double q = std::round(std::clamp(v, -32768.0, 32768.0) * quantum);
   return static_cast<std::int64_t>(q);
 }
@@ -30,6 +31,8 @@ void number(std::string& s, std::int64_t v) {
   s += b;
 }
 void number(std::string& s, double v) {
+  // JSON has no infinities.
+  if (!std::isfinite(v)) v = 0;
   char b[32];
   std::snprintf(b, sizeof b, "%.9g", v);
   s += b;

@@ -275,12 +275,12 @@
         ctx.fillRect(0, 0, width, height);
         return;
       }
-      let path;
-      if (c1 === 1) {
-        path = pathOf(s.contours[0]);
-      } else {
-        path = new Path2D();
-        for (let i = 0; i < c1; ++i) path.addPath(pathOf(s.contours[i]));
+      // A shape drawn whole keeps its path; one still being drawn is made of its contours.
+      let path = c1 === s.contours.length ? paths.get(s) : undefined;
+      if (path === undefined) {
+        path = c1 === 1 ? pathOf(s.contours[0]) : new Path2D();
+        if (c1 !== 1) for (let i = 0; i < c1; ++i) path.addPath(pathOf(s.contours[i]));
+        if (c1 === s.contours.length) paths.set(s, path);
       }
       ctx.fill(path, s.evenodd ? 'evenodd' : 'nonzero');
     });
