@@ -1,11 +1,12 @@
 // moment: the pictures of a page's playback at chosen clocks, as the painter makes them, for
 // the test of the web page's player in a browser.
 //
-//   moment PAGE DIR MS...
+//   moment [-rBPS] [-eTENTHS] PAGE DIR MS...
 //
 // Writes DIR/MS.png for each MS: the scene shown at that clock of the page (at the line
-// speed of 1200 bits a second), its contours drawn by then in the colours shown then, or
-// from the end of the tail of blinking on the still. 640 by 480; exits 1 on an error.
+// speed of -r, 1200 bits a second by default), its contours drawn by then in the colours
+// shown then, or from the end of the tail of blinking (-e, else two cycles of each blink
+// process) on the still. 640 by 480; exits 1 on an error.
 #include <cairo.h>
 
 #include <cstdio>
@@ -52,8 +53,14 @@ bool write(const Display& d, const Moment* m, int w, int h, const std::string& f
 }
 
 int moments(int argc, char** argv) {
+  auto r = std::make_unique<Render>();
+  long tenths = -1;
+  for (; argc > 1 && argv[1][0] == '-'; --argc, ++argv) {
+    if (argv[1][1] == 'r') r->opt.bps = static_cast<std::uint32_t>(std::strtoul(argv[1] + 2, nullptr, 10));
+    if (argv[1][1] == 'e') tenths = std::strtol(argv[1] + 2, nullptr, 10);
+  }
   if (argc < 4) {
-    std::fputs("usage: moment PAGE DIR MS...\n", stderr);
+    std::fputs("usage: moment [-rBPS] [-eTENTHS] PAGE DIR MS...\n", stderr);
     return 1;
   }
   std::FILE* f = std::fopen(argv[1], "rb");
@@ -62,7 +69,6 @@ int moments(int argc, char** argv) {
     return 1;
   }
   auto fonts = std::make_unique<Fonts>();
-  auto r = std::make_unique<Render>();
   r->fonts = fonts.get();
   Scenes scenes;
   start(*r);
@@ -74,7 +80,7 @@ int moments(int argc, char** argv) {
   keep(*r, &scenes);
   const std::uint64_t end = std::max(r->now, arrival_ms(naplps::arrived(r->rd), r->opt.bps));
   const std::vector<BlinkProcess> blinks = blink_processes(r->d);
-  const std::uint64_t tail = blink_tail(blinks);
+  const std::uint64_t tail = tenths >= 0 ? static_cast<std::uint64_t>(tenths) * 100 : blink_tail(blinks);
   std::printf("end %llu ms, tail %llu ms, %zu scenes\n", static_cast<unsigned long long>(end),
               static_cast<unsigned long long>(tail), scenes.list.size());
   bool ok = read;

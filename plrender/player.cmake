@@ -8,12 +8,17 @@
 # CONTROLS, the controls are driven through the fragment #do=WHAT@MS: a click on the picture
 # pauses, End and the end button show the still, Space pauses and plays, + plays faster,
 # Home starts again; #t=S shows the page at S seconds.
+# OPTIONS (separated by commas) go to plrender and moment alike: -r, -e, and -p, with which
+# the still stays, where by default the page starts again 5 s after it.
 #   cmake -DPLRENDER=path -DMOMENT=path -DPNGDIFF=path -DPAGE=file -DWORK=dir -DLIMIT=levels
-#         [-DCONTROLS=1] -P player.cmake
+#         [-DCONTROLS=1] [-DOPTIONS=-rN,-eN,-p] -P player.cmake
 # With INDEX, PAGE is a list of pages, separated by commas: -t html -d writes their players and an index, whose
 # links and stills are checked, and the first link's player must show its page's still.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" PAGE "${PAGE}")
+string(REPLACE "," ";" OPTIONS "${OPTIONS}")
+set(moment_options ${OPTIONS})
+list(REMOVE_ITEM moment_options -p)
 foreach(p ${PAGE})
   if(NOT EXISTS "${p}")
     message("SKIPPED: no page ${p}")
@@ -95,9 +100,9 @@ if(INDEX)
   return()
 endif()
 
-run(${PLRENDER} -q -o ${WORK}/page.html ${PAGE})
+run(${PLRENDER} -q ${OPTIONS} -o ${WORK}/page.html ${PAGE})
 run(${PLRENDER} -q -o ${WORK}/still.png ${PAGE})
-run(${MOMENT} ${PAGE} ${WORK} 0)
+run(${MOMENT} ${moment_options} ${PAGE} ${WORK} 0)
 if(NOT out MATCHES "^end ([0-9]+) ms, tail ([0-9]+) ms")
   message(FATAL_ERROR "moment: ${out}")
 endif()
@@ -109,6 +114,14 @@ math(EXPR t1 "${end} / 3 / 100 * 100")
 math(EXPR t2 "${end} * 2 / 3 / 100 * 100")
 math(EXPR past "${end} + ${tail} + 500")
 set(cases "${t1}=play@${t1}" "${t2}=play@${t2}" "still=play@${past}")
+# Once, the still stays; looping, the page starts again 5 s after it.
+if("-p" IN_LIST OPTIONS)
+  math(EXPR later "${past} + 6000")
+  list(APPEND cases "still=play@${later}")
+else()
+  math(EXPR again "${end} + ${tail} + 5000 + ${t1}")
+  list(APPEND cases "${t1}=play@${again}")
+endif()
 if(tail GREATER 0)
   math(EXPR t3 "(${end} + ${tail} / 2) / 100 * 100")
   list(APPEND cases "${t3}=play@${t3}")
@@ -148,7 +161,7 @@ foreach(c ${cases})
   endif()
 endforeach()
 list(REMOVE_DUPLICATES times)
-run(${MOMENT} ${PAGE} ${WORK} ${times})
+run(${MOMENT} ${moment_options} ${PAGE} ${WORK} ${times})
 
 set(n 0)
 foreach(c ${cases})

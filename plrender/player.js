@@ -37,10 +37,7 @@
   // The colour map at clock t: the scene's map with its colour events after t undone.
   function mapAt(scene, t) {
     const m = scene.map.slice();
-    for (let i = scene.events.length - 1; i >= 0; --i) {
-      const e = scene.events[i];
-      if (e[0] > t) m[e[1]] = e[2];
-    }
+    for (let i = scene.events.length - 1; i >= 0 && scene.events[i][0] > t; --i) m[scene.events[i][1]] = scene.events[i][2];
     return m;
   }
   // Whether blink process b shows its blink-to colour at t: from its start plus the delay,
