@@ -3,7 +3,8 @@
 # virtual milliseconds has run out shows the page at that clock (the player's clock goes by
 # performance.now(), which follows virtual time, and it draws at least every 50 ms). Each is
 # compared with moment's pictures (plrender/moment.cc) at the clock and up to 100 ms before,
-# the nearest counting; the mean difference of each channel may be at most LIMIT levels.
+# the nearest counting; the mean difference of each channel may be at most LIMIT levels,
+# and a moment that differs from the still must be nearer to the painter's than to the still.
 # After the end and the tail of blinking it must be the still, plrender's PNG. With
 # CONTROLS, the controls are driven through the fragment #do=WHAT@MS: a click on the picture
 # pauses, End and the end button show the still, Space pauses and plays, + plays faster,
@@ -109,7 +110,7 @@ endif()
 set(end ${CMAKE_MATCH_1})
 set(tail ${CMAKE_MATCH_2})
 
-# The clocks to look at: a third and two thirds of the way, half the tail, past the tail.
+# The clocks to look at: a third and two thirds of the way, in the tail, past the tail.
 math(EXPR t1 "${end} / 3 / 100 * 100")
 math(EXPR t2 "${end} * 2 / 3 / 100 * 100")
 math(EXPR past "${end} + ${tail} + 500")
@@ -122,8 +123,23 @@ else()
   math(EXPR again "${end} + ${tail} + 5000 + ${t1}")
   list(APPEND cases "${t1}=play@${again}")
 endif()
-if(tail GREATER 0)
-  math(EXPR t3 "(${end} + ${tail} / 2) / 100 * 100")
+# In the tail, the moment whose blinking shows most against the still.
+if(tail GREATER 200)
+  math(EXPR from "(${end} + 199) / 100 * 100")
+  math(EXPR to "${end} + ${tail} - 100")
+  set(tail_times)
+  foreach(at RANGE ${from} ${to} 200)
+    list(APPEND tail_times ${at})
+  endforeach()
+  run(${MOMENT} ${moment_options} ${PAGE} ${WORK} ${tail_times})
+  set(most -1)
+  foreach(at ${tail_times})
+    distance(${WORK}/${at}.png ${WORK}/still.png)
+    if(diff GREATER most)
+      set(most ${diff})
+      set(t3 ${at})
+    endif()
+  endforeach()
   list(APPEND cases "${t3}=play@${t3}")
 endif()
 if(CONTROLS)
@@ -203,5 +219,17 @@ foreach(c ${cases})
   message("${how}: ${best} levels from the painter's ${expect}")
   if(best GREATER LIMIT)
     message(FATAL_ERROR "${url} after ${budget} ms of virtual time is not the painter's ${expect} (${best} levels, limit ${LIMIT}): ${WORK}/shown-${n}.png")
+  endif()
+  # A moment that the painter shows otherwise than the still (a blink's off phase, a page
+  # half drawn) must be nearer to it than to the still.
+  if(NOT expect STREQUAL "still")
+    list(GET against 0 moment)
+    distance(${moment} ${WORK}/still.png)
+    if(diff GREATER 0.3)  # past the antialiasing of the two
+      distance(${WORK}/shown-${n}.png ${WORK}/still.png)
+      if(NOT best LESS diff)
+        message(FATAL_ERROR "${url} after ${budget} ms of virtual time is as near to the still (${diff} levels) as to the painter's ${expect} (${best}): ${WORK}/shown-${n}.png")
+      endif()
+    endif()
   endif()
 endforeach()
