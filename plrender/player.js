@@ -115,6 +115,7 @@
       w = Math.max(1, Math.floor(page.w * s));
       h = Math.max(1, Math.floor(page.h * s));
     }
+    canvas.style.margin = fit ? '0 auto' : '0';
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
     const dpr = window.devicePixelRatio || 1;
