@@ -1,9 +1,12 @@
 # A page's web page played in headless Chromium must show what the painter makes at the same
-# clock. Chromium's virtual time steps the player: a screenshot taken when a budget of
-# virtual milliseconds has run out shows the page at that clock (the player's clock goes by
-# performance.now(), which follows virtual time, and it draws at least every 50 ms). Each is
-# compared with moment's pictures (plrender/moment.cc) at the clock and up to 100 ms before,
-# the nearest counting; the mean difference of each channel may be at most LIMIT levels,
+# clock. Chromium's virtual time steps the player: its clock goes by performance.now(), which
+# follows virtual time, and it draws at least every 50 ms. The fragment #stop=MS pauses it
+# once its clock has run MS milliseconds (restarts and loops included), and the screenshot is
+# taken when a budget of virtual time past that has run out: once the budget is spent,
+# Chromium's time runs on as the machine's while the screenshot is made, so that a player
+# still playing would be caught later than asked on a busy machine. Each screenshot is
+# compared with moment's pictures (plrender/moment.cc) from 50 ms after the clock to 100 ms
+# before it (a timer's step: a control acts between two), the nearest counting; the mean difference of each channel may be at most LIMIT levels,
 # and a moment that differs from the still must be nearer to the painter's than to the still.
 # After the end and the tail of blinking it must be the still, plrender's PNG. With
 # CONTROLS, the controls are driven through the fragment #do=WHAT@MS: a click on the picture
@@ -47,18 +50,28 @@ function(run)
 endfunction()
 
 # Chromium on url: a screenshot into png, or with DOM the document as it then stands into out.
+# Each run has a profile of its own: one still shutting down would take over the next run's
+# command line, and the run would end before its screenshot is taken.
+set(browsed 0)
 function(browse url budget png)
+  math(EXPR n "${browsed} + 1")
+  set(browsed ${n} PARENT_SCOPE)
   set(what --screenshot=${png})
   if(png STREQUAL "DOM")
     set(what --dump-dom)
+  else()
+    file(REMOVE ${png})
   endif()
   set(virtual)
   if(budget GREATER 0)
     set(virtual --virtual-time-budget=${budget})
   endif()
   run(${chromium} ${sandbox} --headless --disable-gpu --no-first-run --disable-background-networking
-      --disable-component-update --disable-sync --user-data-dir=${WORK}/profile --hide-scrollbars
+      --disable-component-update --disable-sync --user-data-dir=${WORK}/profile-${n} --hide-scrollbars
       --window-size=640,480 ${virtual} ${what} ${url})
+  if(NOT png STREQUAL "DOM" AND NOT EXISTS ${png})
+    message(FATAL_ERROR "chromium wrote no ${png}")
+  endif()
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
@@ -114,14 +127,19 @@ set(tail ${CMAKE_MATCH_2})
 math(EXPR t1 "${end} / 3 / 100 * 100")
 math(EXPR t2 "${end} * 2 / 3 / 100 * 100")
 math(EXPR past "${end} + ${tail} + 500")
-set(cases "${t1}=play@${t1}" "${t2}=play@${t2}" "still=play@${past}")
+# Each case: the painter's clock to expect (or the still), the fragment, the budget.
+math(EXPR b1 "${t1} + 1000")
+math(EXPR b2 "${t2} + 1000")
+math(EXPR b3 "${past} + 1000")
+set(cases "${t1}=stop=${t1}|${b1}" "${t2}=stop=${t2}|${b2}" "still=stop=${past}|${b3}")
 # Once, the still stays; looping, the page starts again 5 s after it.
 if("-p" IN_LIST OPTIONS)
   math(EXPR later "${past} + 6000")
-  list(APPEND cases "still=play@${later}")
+  list(APPEND cases "still=|${later}")
 else()
   math(EXPR again "${end} + ${tail} + 5000 + ${t1}")
-  list(APPEND cases "${t1}=play@${again}")
+  math(EXPR b4 "${again} + 1000")
+  list(APPEND cases "${t1}=stop=${again}|${b4}")
 endif()
 # In the tail, the moment whose blinking shows most against the still.
 if(tail GREATER 200)
@@ -140,7 +158,8 @@ if(tail GREATER 200)
       set(t3 ${at})
     endif()
   endforeach()
-  list(APPEND cases "${t3}=play@${t3}")
+  math(EXPR b5 "${t3} + 1000")
+  list(APPEND cases "${t3}=stop=${t3}|${b5}")
 endif()
 if(CONTROLS)
   math(EXPR t4 "${t1} + 3000")
@@ -149,26 +168,26 @@ if(CONTROLS)
   math(EXPR s "${half} / 10")
   math(EXPR tenths "${half} % 10")
   math(EXPR resume "${t1} + 1000")
-  math(EXPR t5 "${t4} + 1000")
+  math(EXPR t5 "${t4} + 2000")
   math(EXPR home "${t2} + ${t1}")
+  math(EXPR b6 "${home} + 1000")
   list(APPEND cases
-       "${t1}=click@${t1}|${t4}"                   # a click on the picture pauses
-       "still=End@500|1500"                        # End jumps to the still
-       "still=click:end@500|1500"                  # and so does its button
-       "${resume}=Space@${t1},Space@${t4}|${t5}"  # Space pauses and plays on
-       "${fast}=+@0|${t1}"                          # + plays twice as fast
-       "${t1}=Home@${t2}|${home}"                  # Home starts again
-       "${t2}=t=${s}.${tenths}|0")                 # #t= shows a clock, paused
-  if(fast GREATER end)
-    list(REMOVE_ITEM cases "${fast}=+@0|${t1}")
+       "${t1}=do=click@${t1}|${t4}"                               # a click on the picture pauses
+       "still=do=End@500|1500"                                     # End jumps to the still
+       "still=do=click:end@500|1500"                               # and so does its button
+       "${resume}=do=Space@${t1},Space@${t4}&stop=${resume}|${t5}"  # Space pauses and plays on
+       "${t2}=t=${s}.${tenths}|0")                                 # #t= shows a clock, paused
+  if(NOT fast GREATER end)
+    list(APPEND cases "${fast}=do=%2B@0&stop=${fast}|${b1}")      # + plays twice as fast
   endif()
+  list(APPEND cases "${t1}=do=Home@${t2}&stop=${home}|${b6}")     # Home starts again
 endif()
 
 set(times)
 foreach(c ${cases})
   string(REGEX REPLACE "=.*" "" expect "${c}")
   if(NOT expect STREQUAL "still")
-    foreach(back 0 50 100)
+    foreach(back -50 0 50 100)
       math(EXPR at "${expect} - ${back}")
       if(at GREATER_EQUAL 0)
         list(APPEND times ${at})
@@ -185,25 +204,16 @@ foreach(c ${cases})
   string(REGEX MATCH "^([^=]*)=(.*)$" _ "${c}")
   set(expect ${CMAKE_MATCH_1})
   set(how ${CMAKE_MATCH_2})
-  if(how MATCHES "^play@([0-9]+)$")
-    set(url file://${WORK}/page.html)
-    set(budget ${CMAKE_MATCH_1})
-  else()
-    string(REGEX REPLACE "\\|.*" "" fragment "${how}")
-    string(REGEX REPLACE ".*\\|" "" budget "${how}")
-    if(NOT fragment MATCHES "^t=")
-      set(fragment "do=${fragment}")
-    endif()
-    string(REPLACE "+" "%2B" fragment "${fragment}")
-    set(url "file://${WORK}/page.html#${fragment}")
-  endif()
+  string(REGEX REPLACE "\\|.*" "" fragment "${how}")
+  string(REGEX REPLACE ".*\\|" "" budget "${how}")
+  set(url "file://${WORK}/page.html#${fragment}")
   browse("${url}" ${budget} ${WORK}/shown-${n}.png)
   set(best 1000)
   set(against)
   if(expect STREQUAL "still")
     set(against ${WORK}/still.png)
   else()
-    foreach(back 0 50 100)
+    foreach(back -50 0 50 100)
       math(EXPR at "${expect} - ${back}")
       if(EXISTS ${WORK}/${at}.png)
         list(APPEND against ${WORK}/${at}.png)
@@ -223,7 +233,7 @@ foreach(c ${cases})
   # A moment that the painter shows otherwise than the still (a blink's off phase, a page
   # half drawn) must be nearer to it than to the still.
   if(NOT expect STREQUAL "still")
-    list(GET against 0 moment)
+    set(moment ${WORK}/${expect}.png)
     distance(${moment} ${WORK}/still.png)
     if(diff GREATER 0.3)  # past the antialiasing of the two
       distance(${WORK}/shown-${n}.png ${WORK}/still.png)

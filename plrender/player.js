@@ -101,6 +101,8 @@
   let speed = 2;          // index into speeds
   let fit = false;        // fitted to the window, else the page's size
   let last = null;        // the time of the last animation frame, while playing
+  let run = 0;            // how far the clock has run since the start, restarts and loops included
+  let stopAt = null;      // #stop=MS: the clock pauses once it has run this far
   let width = 0, height = 0;  // the canvas's pixels
   let drawn = '';         // what the canvas shows: a new picture only when it changes
   const ctx = canvas.getContext('2d');
@@ -313,7 +315,17 @@
       return;
     }
     const now = performance.now();
-    if (last !== null) t += (now - last) * speeds[speed];
+    if (last !== null) {
+      let dt = (now - last) * speeds[speed];
+      const stop = stopAt !== null && run + dt >= stopAt;
+      if (stop) {
+        dt = Math.max(stopAt - run, 0);
+        stopAt = null;
+        playing = false;
+      }
+      run += dt;
+      t += dt;
+    }
     last = now;
     if (t >= total && !page.loop) {
       t = total;
@@ -377,9 +389,11 @@
 
   // The fragment: #t=S shows the page at S seconds, paused; fit fits it to the window;
   // do=WHAT@MS,... does each WHAT (a key's name, Space for ' ', or click: on the picture,
-  // click:NAME on a button) MS milliseconds after the start, as the hand would.
+  // click:NAME on a button) MS milliseconds after the start, as the hand would; stop=MS
+  // pauses once the clock has run MS milliseconds.
   const hash = new URLSearchParams(location.hash.slice(1));
   if (hash.has('fit')) fit = true;
+  if (hash.has('stop') && isFinite(Number(hash.get('stop')))) stopAt = Number(hash.get('stop'));
   if (hash.has('t')) {
     const s = Number(hash.get('t'));
     if (isFinite(s)) {
