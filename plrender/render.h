@@ -92,8 +92,8 @@ struct PelSize {
 /// A character drawn: an outline that the display list shares, with its field's corner here.
 struct GlyphUse {
   std::uint32_t outline;  // index into Display::outlines
-  double x, y;            // the corner, user units, not snapped: the painter snaps it to its
-                          // pixels; a point is drawn at float(corner + point)
+  float x, y;             // the corner, user units, not snapped: the painter snaps it to its
+                          // pixels. The page's fixed point and its sums fit a float exactly.
 };
 
 /// One drawn object: closed contours filled with a paint, or the whole display cleared.

@@ -123,13 +123,17 @@ struct Builder {
   // kept as the points the page puts, snapped.
   void contour(std::span<const Vertex> v, PelSize pel = {}) {
     if (v.empty() || r.stop != running) return;
-    std::vector<UserPoint> at;
+    // Pels and hulls, nearly all of them, need no allocation.
+    std::array<UserPoint, 16> few;
+    std::vector<UserPoint> many;
+    if (v.size() > few.size()) many.resize(v.size());
+    const std::span<UserPoint> at = many.empty() ? std::span<UserPoint>{few.data(), v.size()} : std::span<UserPoint>{many};
     bool moves = false;
-    for (const Vertex& p : v) {
-      at.push_back(where(r, p, pel));
-      moves = moves || (p.how & ~how::loose) != 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      at[i] = where(r, v[i], pel);
+      moves = moves || (v[i].how & ~how::loose) != 0;
     }
-    if (!std::all_of(at.begin(), at.end(), inside)) return contour(at);
+    if (!std::all_of(at.begin(), at.end(), inside)) return contour(std::span<const UserPoint>{at});
     ++r.d.objects;
     budget::spend(r, cost(at));
     if (r.stop != running) return;
@@ -183,7 +187,7 @@ struct Builder {
     if (in_box && k == g->cend.size()) {
       const auto [it, added] = r.d.outline_index.try_emplace(g.get(), static_cast<std::uint32_t>(r.d.outlines.size()));
       if (added) r.d.outlines.push_back(g);
-      r.d.uses.push_back({it->second, o.x, o.y});
+      r.d.uses.push_back({it->second, static_cast<float>(o.x), static_cast<float>(o.y)});
       r.d.cend.push_back(static_cast<std::uint32_t>(r.d.pts.size()));
       r.d.ref.push_back(static_cast<std::uint32_t>(r.d.uses.size() - 1));
       r.d.at.push_back(clock(r));
@@ -615,8 +619,8 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
           const Fate f = fate(b.x0, b.y0, b.x1, b.y1);
           if (f != cut) {
             if (f == moves) {
-              u.x += shift.x;
-              u.y += shift.y;
+              u.x = static_cast<float>(u.x + shift.x);
+              u.y = static_cast<float>(u.y + shift.y);
             }
             out.uses.push_back(u);
             end_contour(static_cast<std::uint32_t>(out.uses.size() - 1), o.pts.size());
