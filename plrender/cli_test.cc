@@ -27,8 +27,12 @@ const std::string usage =
     "  -s        Output to stdout (one input)\n"
     "  -d<dir>   Output into <dir>\n"
     "  -         Input stdin\n"
-    "  -t<type>  Picture type png, svg or pdf def.[png]\n"
+    "  -t<type>  Picture type png, svg, pdf, gif or webp def.[png]\n"
     "  -m        One picture per screen (slide show; a PDF of a page per screen)\n"
+    "  -a        The page as it plays: an animation, GIF or WebP def.[gif]\n"
+    "  -r#       Line speed, bits a second; 0 at once def.[1200]\n"
+    "  -e#       Tenths of a second of blinking after the end def.[two cycles]\n"
+    "  -p        Play the animation once\n"
     "  -x#       Image width def.[640]\n"
     "  -y#       Image height def.[480]\n"
     "  -l        LF also returns to the line start (default)\n"
@@ -353,13 +357,13 @@ TEST(Cli, Formats) {
       {"the kind from -o's extension", {"-o", "x.SVG", "a.nap"}, 0, out_to("x.SVG"), {{"x.SVG", "svg"}}, ""},
       {"a PDF from -o", {"-ox.pdf", "a.nap"}, 0, out_to("x.pdf"), {{"x.pdf", "pdf"}}, ""},
       {"another extension is refused", {"-ox.svg.dat", "a.nap"}, 1,
-       "-o option type error [x.svg.dat]: give -t or .png, .svg, .pdf\n", {{"x.svg.dat", ""}, {"a.png", ""}}, ""},
+       "-o option type error [x.svg.dat]: give -t or .png, .svg, .pdf, .gif, .webp\n", {{"x.svg.dat", ""}, {"a.png", ""}}, ""},
       {"unless -t names the kind", {"-ox.dat", "-tsvg", "a.nap"}, 0, out_to("x.dat"), {{"x.dat", "svg"}}, ""},
       {"no extension is PNG", {"-ox", "a.nap"}, 0, out_to("x"), {{"x", "png"}}, ""},
       {"-t over the extension", {"-ox.svg", "-tpng", "a.nap"}, 0, out_to("x.svg"), {{"x.svg", "png"}}, ""},
       {"-s with -t", {"-s", "-tsvg", "a.nap"}, 0, out_to("<stdout>"), {{"a.svg", ""}}, "svg"},
       {"standard input to standard output", {"-tpdf", "-"}, 0, out_to("<stdout>"), {}, "pdf", red_box},
-      {"an unknown kind", {"-tgif", "a.nap"}, 1, "-t option type error [gif]\n", {{"a.png", ""}, {"a.gif", ""}}, ""},
+      {"an unknown kind", {"-tjpeg", "a.nap"}, 1, "-t option type error [jpeg]\n", {{"a.png", ""}, {"a.jpeg", ""}}, ""},
       {"-t without its kind", {"a.nap", "-t"}, 1, "-t option type error []\n", {{"a.png", ""}}, ""},
   };
   for (const auto& c : cases) {
