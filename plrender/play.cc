@@ -106,11 +106,10 @@ namespace {
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-// Paints the display as a moment sees it into p.pixels, as draw() paints a still.
-void paint_frame(Player& p, const Display& d, const Moment* m) {
-  const auto n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-  p.pixels.assign(n, 0u);
-  Surface s(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p.pixels.data()), CAIRO_FORMAT_RGB24,
+// Paints shapes of the display as a moment sees them onto px, as draw() paints a still; the
+// points painted are charged to the playback.
+void paint_onto(Player& p, std::vector<std::uint32_t>& px, const Display& d, const Moment* m) {
+  Surface s(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()), CAIRO_FORMAT_RGB24,
                                                 p.width, p.height, p.width * 4),
             cairo_surface_destroy);
   cairo_t* cr = cairo_create(s.get());
@@ -118,8 +117,52 @@ void paint_frame(Player& p, const Display& d, const Moment* m) {
   paint(d, p.width, p.height, cr, nullptr, m);
   cairo_destroy(cr);
   cairo_surface_flush(s.get());
-  // Each frame is painted whole, as a slide show's screen is.
-  const std::uint64_t units = budget::times(n, budget::screen_pixel) + budget::times(d.points, budget::redrawn);
+  std::uint64_t points = 0;
+  const std::size_t from = m != nullptr ? m->from : 0, to = m != nullptr ? std::min(m->to, d.shapes.size()) : d.shapes.size();
+  for (std::size_t k = from; k < to; ++k) points += d.shapes[k].points;
+  const std::uint64_t units = budget::times(points, budget::redrawn);
+  p.cost = units > UINT64_MAX - p.cost ? UINT64_MAX : p.cost + units;
+}
+
+std::size_t pixels_of(const Player& p) { return static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height); }
+
+// The still: the whole display in its final map.
+void paint_still(Player& p, const Display& d) {
+  p.pixels.assign(pixels_of(p), 0u);
+  paint_onto(p, p.pixels, d, nullptr);
+}
+
+// Shape k is seen at clock t: it is a clear, or a contour of it was drawn by then.
+bool seen(const Display& d, std::size_t k, std::uint64_t t) {
+  const Shape& s = d.shapes[k];
+  return s.clear ? k != 0 || d.cleared <= t : s.c0 != s.c1 && d.at[s.c0] <= t;
+}
+
+// The frame at t in map. Shapes come in the order they were drawn and only the last grows,
+// so the picture of all but the last shape seen is kept from frame to frame, and each frame
+// paints onto it what came since, and the last shape as far as it is seen.
+void paint_frame(Player& p, const Display& d, std::uint64_t t, const std::array<Rgb, 16>& map) {
+  if (p.fresh || map != p.was) {
+    p.base.assign(pixels_of(p), 0u);
+    p.based = 0;
+  }
+  std::size_t upto = p.based;
+  for (std::size_t k = p.based; k < d.shapes.size(); ++k) {
+    if (seen(d, k, t)) {
+      upto = k + 1;
+    } else if (d.shapes[k].c0 != d.shapes[k].c1) {
+      break;
+    }
+  }
+  if (upto > p.based + 1) {
+    const Moment m{t, &map, p.based, upto - 1};
+    paint_onto(p, p.base, d, &m);
+    p.based = upto - 1;
+  }
+  p.pixels = p.base;
+  const Moment m{t, &map, p.based, upto};
+  paint_onto(p, p.pixels, d, &m);
+  const std::uint64_t units = budget::times(pixels_of(p), budget::screen_pixel);
   p.cost = units > UINT64_MAX - p.cost ? UINT64_MAX : p.cost + units;
 }
 
@@ -160,8 +203,7 @@ void frames(Player& p, const Display& d, std::uint64_t until) {
     };
     const bool first = p.frames == 0;
     if (!first && !p.fresh && map == p.was && drawn(t) == drawn(p.last)) continue;
-    const Moment m{t, &map};
-    paint_frame(p, d, &m);
+    paint_frame(p, d, t, map);
     p.was = map;
     p.fresh = false;
     if (!take(p, t)) return;
@@ -186,7 +228,7 @@ std::uint64_t finish(Player& p, Render& r, std::uint64_t tail) {
   // The still: everything drawn, in the final map without blinking.
   const std::uint64_t at = p.frames == 0 ? 0 : std::max(p.next, p.last + frame_ms);
   if (p.cut != Cut::failed) {
-    paint_frame(p, d, nullptr);
+    paint_still(p, d);
     const Cut c = p.cut;
     p.cut = Cut::none;
     take(p, at);

@@ -69,7 +69,7 @@ using Frame = bool (*)(void* ctx, const std::uint32_t* pixels, std::uint64_t at_
 enum class Cut : int { none, too_long, too_costly, failed };
 
 /// A playback in progress: frames painted at up to ten a second from the display list as the
-/// page's interpreter hands it over (Options::scene and at the end), each painted whole.
+/// page's interpreter hands it over (Options::scene and at the end).
 struct Player {
   int width = 640, height = 480;
   Frame frame = nullptr;           // where the frames go
@@ -84,6 +84,8 @@ struct Player {
   std::array<Rgb, 16> was{};       // the map of the last frame taken
   std::vector<std::uint32_t> times;  // the scene's contour clocks, sorted
   std::vector<std::uint32_t> pixels;  // the frame being made
+  std::vector<std::uint32_t> base;    // the picture of the first based shapes of the scene, in was
+  std::size_t based = 0;              // how many shapes base holds
   std::uint64_t frames = 0;        // frames taken
   std::uint64_t cost = 0;          // budget units spent painting
   Cut cut = Cut::none;
