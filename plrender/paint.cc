@@ -203,11 +203,16 @@ void contours(const Display& d, const Shape& s, cairo_t* cr, double sx, double s
   for (std::uint32_t c = s.c0; c < c1; ++c) {
     for_contours(d, c, [cr, sx, sy](const ContourView& v) {
       if (v.pts.empty()) return;
-      const UserPoint a = placed(v, 0, sx, sy, true);
-      cairo_move_to(cr, static_cast<float>(a.x), static_cast<float>(a.y));
-      for (std::size_t i = 1; i < v.pts.size(); ++i) {
-        const UserPoint b = placed(v, i, sx, sy, true);
-        cairo_line_to(cr, static_cast<float>(b.x), static_cast<float>(b.y));
+      auto to = [cr](bool first, UserPoint p) {
+        (first ? cairo_move_to : cairo_line_to)(cr, static_cast<float>(p.x), static_cast<float>(p.y));
+      };
+      if (v.glyph && !v.snap) {
+        // Most of a page's points: a font's outline at its snapped corner.
+        const UserPoint o = snap({v.ox, v.oy}, sx, sy);
+        for (std::size_t i = 0; i < v.pts.size(); ++i) to(i == 0, {o.x + v.pts[i].x, o.y + v.pts[i].y});
+      } else {
+        const PelStep step = pel_step(v.pel, sx, sy);
+        for (std::size_t i = 0; i < v.pts.size(); ++i) to(i == 0, placed(v, i, sx, sy, step, true));
       }
       cairo_close_path(cr);
     });

@@ -13,8 +13,8 @@ namespace {
 // that has wandered off keeps every coordinate within what the rasteriser holds exactly.
 constexpr double box_lo = -4, box_hi = 5;
 // Largest distance, in user units, between a curve and the chords that stand for it: an
-// eighth of a pixel of a picture 1280 wide, whatever the picture.
-constexpr double tolerance = 1.0 / 10240;
+// eighth of a pixel of a picture 1024 wide, whatever the picture.
+constexpr double tolerance = 1.0 / 8192;
 
 // Line textures: lengths in pels, alternately on and off, starting on.
 struct Dash {
@@ -78,20 +78,12 @@ std::uint32_t intern_pel(Display& d, PelSize pel) {
   return static_cast<std::uint32_t>(d.pels.size() - 1);
 }
 
+// The pel's sides on the grid, for where().
+PelStep grid_step(const Render& r, PelSize pel) { return pel_step(pel, grid_x(r), grid_y(r)); }
+
 // Where the page puts a vertex, its pel's moves measured on the grid: for the box, the
 // price and the cuts.
-UserPoint where(const Render& r, const Vertex& v, PelSize pel) {
-  const Pt p{static_cast<float>(v.x), static_cast<float>(v.y)};
-  ContourView c;
-  c.pts = {&p, 1};
-  c.how = {&v.how, 1};
-  c.pel = pel;
-  UserPoint q = placed(c, 0, grid_x(r), grid_y(r), false);
-  // The point itself at full precision; only the move comes from the grid.
-  q.x += v.x - p.x;
-  q.y += v.y - p.y;
-  return q;
-}
+UserPoint where(const Vertex& v, PelStep step) { return moved({v.x, v.y}, v.how, step); }
 
 // Contours of one shape being appended.
 struct Builder {
@@ -129,8 +121,9 @@ struct Builder {
     if (v.size() > few.size()) many.resize(v.size());
     const std::span<UserPoint> at = many.empty() ? std::span<UserPoint>{few.data(), v.size()} : std::span<UserPoint>{many};
     bool moves = false;
+    const PelStep step = grid_step(r, pel);
     for (std::size_t i = 0; i < v.size(); ++i) {
-      at[i] = where(r, v[i], pel);
+      at[i] = where(v[i], step);
       moves = moves || (v[i].how & ~how::loose) != 0;
     }
     if (!std::all_of(at.begin(), at.end(), inside)) return contour(std::span<const UserPoint>{at});
@@ -300,9 +293,10 @@ void hull(Builder& b, const Vertex& p, const Vertex& q, const PelMoves& m) {
     Vertex v;
   };
   std::array<Corner, 8> v;
+  const PelStep step = grid_step(b.r, m.size);
   for (std::size_t i = 0; i < 4; ++i) {
-    v[i] = {where(b.r, ra[i], m.size), ra[i]};
-    v[i + 4] = {where(b.r, rb[i], m.size), rb[i]};
+    v[i] = {where(ra[i], step), ra[i]};
+    v[i + 4] = {where(rb[i], step), rb[i]};
   }
   std::sort(v.begin(), v.end(), [](const Corner& s, const Corner& t) { return s.at.x < t.at.x || (s.at.x == t.at.x && s.at.y < t.at.y); });
   // Andrew's monotone chain: lower half left to right, upper half back.
@@ -507,7 +501,8 @@ void fill_quad(Render& r, const std::array<UserPoint, 4>& q, const Paint& p) {
 void fill_quad(Render& r, const std::array<Vertex, 4>& q, PelSize pel, const Paint& p) {
   // Counter-clockwise, as every other non-zero contour, so that shapes of one paint unite.
   std::array<UserPoint, 4> at;
-  for (std::size_t i = 0; i < 4; ++i) at[i] = where(r, q[i], pel);
+  const PelStep step = grid_step(r, pel);
+  for (std::size_t i = 0; i < 4; ++i) at[i] = where(q[i], step);
   double a2 = 0;
   for (std::size_t i = 0; i < 4; ++i) a2 += at[i].x * at[(i + 1) % 4].y - at[(i + 1) % 4].x * at[i].y;
   Builder b(r, p, false);
@@ -640,8 +635,9 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
         for_contours(d, k, [&](const ContourView& v) {
           c.clear();
           Box b;
+          const PelStep step = grid_step(r, v.pel);
           for (std::size_t i = 0; i < v.pts.size(); ++i) {
-            c.push_back(placed(v, i, grid_x(r), grid_y(r), false));
+            c.push_back(placed(v, i, grid_x(r), grid_y(r), step, false));
             b.add(c.back());
           }
           const Fate f = fate(b.x0, b.y0, b.x1, b.y1);

@@ -43,10 +43,24 @@ inline UserPoint snap(UserPoint p, double sx, double sy) { return {std::round(p.
 /// The pel's sides in user units, signed, each rounded up to whole pixels of the grid.
 UserPoint pel(const Render& r, std::int32_t pw, std::int32_t ph);
 
-/// Where point i of a contour lies, in user units, on a surface of sx by sy pixels per unit:
-/// with snapped, as the painter places it; without, as the page placed it, its pel's moves
-/// rounded to that surface's pixels.
-inline UserPoint placed(const ContourView& c, std::size_t i, double sx, double sy, bool snapped) {
+/// A pel's sides on a surface of sx by sy pixels per unit, in user units, each rounded up to
+/// whole pixels.
+struct PelStep {
+  double x, y;
+};
+inline PelStep pel_step(PelSize pel, double sx, double sy) { return {pel_pixels(pel.w, sx) / sx, pel_pixels(pel.h, sy) / sy}; }
+
+/// A point moved by the pel as its how bits say.
+inline UserPoint moved(UserPoint q, std::uint8_t h, PelStep s) {
+  if ((h & (how::east | how::west)) != 0) q.x += (h & how::east) != 0 ? s.x : -s.x;
+  if ((h & (how::north | how::south)) != 0) q.y += (h & how::north) != 0 ? s.y : -s.y;
+  return q;
+}
+
+/// Where point i of a contour lies, in user units, on a surface of sx by sy pixels per unit
+/// on which its pel is step: with snapped, as the painter places it; without, as the page
+/// placed it, moved by that pel.
+inline UserPoint placed(const ContourView& c, std::size_t i, double sx, double sy, PelStep step, bool snapped) {
   const Pt& p = c.pts[i];
   if (c.glyph) {
     const UserPoint o = snapped ? snap({c.ox, c.oy}, sx, sy) : UserPoint{c.ox, c.oy};
@@ -56,9 +70,7 @@ inline UserPoint placed(const ContourView& c, std::size_t i, double sx, double s
   const std::uint8_t h = c.how[i];
   UserPoint q{p.x, p.y};
   if (snapped && (h & how::loose) == 0) q = snap(q, sx, sy);
-  if ((h & (how::east | how::west)) != 0) q.x += ((h & how::east) != 0 ? 1 : -1) * pel_pixels(c.pel.w, sx) / sx;
-  if ((h & (how::north | how::south)) != 0) q.y += ((h & how::north) != 0 ? 1 : -1) * pel_pixels(c.pel.h, sy) / sy;
-  return q;
+  return moved(q, h, step);
 }
 
 /// A point of a shape being made: where the page puts it, and how the painter places it.
