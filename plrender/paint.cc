@@ -206,6 +206,19 @@ void contours(const Display& d, const Shape& s, cairo_t* cr, double sx, double s
       auto to = [cr](bool first, UserPoint p) {
         (first ? cairo_move_to : cairo_line_to)(cr, static_cast<float>(p.x), static_cast<float>(p.y));
       };
+      if (v.texture != nullptr) {
+        // The texture's pieces measured in this surface's pels, as they fall on its pixels.
+        std::vector<UserPoint> at;
+        for (std::size_t i = 0; i < v.pts.size(); ++i) at.push_back(placed(v, i, sx, sy, {}, true));
+        const LineTexture& t = *v.texture;
+        const PelStep step = pel_step({t.pw, t.ph}, sx, sy);
+        const UserPoint pl{t.pw < 0 ? -step.x : step.x, t.ph < 0 ? -step.y : step.y};
+        texture_hulls(at, t, pl, [&](std::span<const UserPoint> h) {
+          for (std::size_t i = 0; i < h.size(); ++i) to(i == 0, h[i]);
+          cairo_close_path(cr);
+        });
+        return;
+      }
       if (v.glyph && !v.snap) {
         // Most of a page's points: a font's outline at its snapped corner.
         const UserPoint o = snap({v.ox, v.oy}, sx, sy);

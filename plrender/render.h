@@ -89,6 +89,17 @@ struct PelSize {
   friend constexpr bool operator==(const PelSize&, const PelSize&) = default;
 };
 
+/// A line texture as the painter draws it: the pieces of an outline that the texture turns
+/// on, or its gaps, each the pel swept along it, measured in pels rounded up to the pixels
+/// of the surface, as a terminal counts them on its own.
+struct LineTexture {
+  std::int32_t pw = 0, ph = 0;  // the pel as DOMAIN gave it, signed
+  std::uint8_t texture = 1;     // 1 dotted, 2 dashed, 3 dot-dash
+  bool on = true;               // the pieces it turns on, else its gaps
+  bool closed = false;          // the last point joins the first
+  friend constexpr bool operator==(const LineTexture&, const LineTexture&) = default;
+};
+
 /// A character drawn: an outline that the display list shares, with its field's corner here.
 struct GlyphUse {
   std::uint32_t outline;  // index into Display::outlines
@@ -131,14 +142,17 @@ struct Display {
   std::vector<std::uint32_t> cend;   // for each contour, the end of its points in pts (none for a glyph)
   std::vector<std::uint32_t> ref;    // for each contour: the glyph it stands for, all its contours (an
                                      // index into uses); pel_ref + the index into pels of the pel its
-                                     // points move by; or no_ref
+                                     // points move by; texture_ref + the index into textures of the
+                                     // line texture its points are an outline of; or no_ref
   std::vector<PelSize> pels;         // pels of contours, shared
+  std::vector<LineTexture> textures; // line textures of outlines, shared
   std::vector<GlyphUse> uses;        // glyphs drawn
   std::vector<std::shared_ptr<const Outline>> outlines;  // shared by the glyphs
   std::unordered_map<const Outline*, std::uint32_t> outline_index;  // where each is in outlines
   std::size_t points = 0;            // in all contours, glyphs' included
   static constexpr std::uint32_t no_ref = UINT32_MAX;
-  static constexpr std::uint32_t pel_ref = 1u << 31;
+  static constexpr std::uint32_t pel_ref = 2u << 30, texture_ref = 3u << 30, kind = 3u << 30;
+  static constexpr bool is_glyph(std::uint32_t ref) { return (ref & kind) == 0; }
   std::vector<std::uint32_t> at;     // for each contour, the page's clock when it was drawn
   std::vector<Event> events;         // pauses, colour-map changes and clears since the page began
   std::uint32_t cleared = 0;         // the page's clock at the clear that the shapes start with
@@ -160,6 +174,7 @@ struct ContourView {
   bool glyph = false;
   bool snap = false;  // a glyph whose outline snaps
   PelSize pel;
+  const LineTexture* texture = nullptr;  // an outline that the painter textures
 };
 
 /// Calls fn(view) for each contour that contour k of d stands for: its own, or each of a
@@ -167,12 +182,13 @@ struct ContourView {
 template <class Fn>
 void for_contours(const Display& d, std::uint32_t k, Fn fn) {
   const std::uint32_t g = d.ref[k];
-  if (g == Display::no_ref || (g & Display::pel_ref) != 0) {
+  if (!Display::is_glyph(g)) {
     const std::uint32_t b = k == 0 ? 0 : d.cend[k - 1];
     ContourView v;
     v.pts = {d.pts.data() + b, d.cend[k] - b};
     v.how = {d.how.data() + b, d.cend[k] - b};
-    if (g != Display::no_ref) v.pel = d.pels[g & ~Display::pel_ref];
+    if (g != Display::no_ref && (g & Display::kind) == Display::pel_ref) v.pel = d.pels[g & ~Display::kind];
+    if (g != Display::no_ref && (g & Display::kind) == Display::texture_ref) v.texture = &d.textures[g & ~Display::kind];
     fn(v);
     return;
   }

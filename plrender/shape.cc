@@ -78,6 +78,13 @@ std::uint32_t intern_pel(Display& d, PelSize pel) {
   return static_cast<std::uint32_t>(d.pels.size() - 1);
 }
 
+std::uint32_t intern_texture(Display& d, const LineTexture& t) {
+  for (std::size_t k = d.textures.size(); k-- > 0 && k + 8 >= d.textures.size();)
+    if (d.textures[k] == t) return static_cast<std::uint32_t>(k);
+  d.textures.push_back(t);
+  return static_cast<std::uint32_t>(d.textures.size() - 1);
+}
+
 // The pel's sides on the grid, for where().
 PelStep grid_step(const Render& r, PelSize pel) { return pel_step(pel, grid_x(r), grid_y(r)); }
 
@@ -153,6 +160,29 @@ struct Builder {
     r.d.ref.push_back(Display::no_ref);
     r.d.at.push_back(clock(r));
     count(c.size());
+  }
+  // An outline that the painter textures at its own pel, priced and counted as the pieces
+  // the grid's pel pl makes of it; pts inside the box.
+  void texture(std::span<const Vertex> v, const LineTexture& t, UserPoint pl) {
+    if (v.empty() || r.stop != running) return;
+    std::vector<UserPoint> at;
+    for (const Vertex& p : v) at.push_back({p.x, p.y});
+    std::size_t n = 0;
+    texture_hulls(at, t, pl, [&](std::span<const UserPoint> h) {
+      if (r.stop != running) return;
+      ++r.d.objects;
+      budget::spend(r, cost(h));
+      n += h.size();
+    });
+    if (r.stop != running || n == 0) return;
+    for (const Vertex& p : v) {
+      r.d.pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+      r.d.how.push_back(p.how & how::loose);
+    }
+    r.d.cend.push_back(static_cast<std::uint32_t>(r.d.pts.size()));
+    r.d.ref.push_back(Display::texture_ref | intern_texture(r.d, t));
+    r.d.at.push_back(clock(r));
+    count(n);
   }
   void count(std::size_t n) {
     points += static_cast<std::uint32_t>(n);
@@ -343,20 +373,26 @@ Paint fill_paint(const Render& r) {
 
 // Hands each piece of an outline to piece(on, a, b): a run of pels from a to b that the line
 // texture turns on or off. Solid parts come as whole segments.
-template <class F>
-void walk(const Render& r, std::span<const Vertex> pts, bool closed, UserPoint pl, F piece) {
-  const Dash& dash = dashes[static_cast<std::size_t>(r.g.linetex & 3)];
+// A point between two of an outline, as loose as they are.
+Vertex between(const Vertex& a, const Vertex& b, double x, double y) {
+  return {x, y, static_cast<std::uint8_t>((a.how | b.how) & how::loose)};
+}
+UserPoint between(const UserPoint&, const UserPoint&, double x, double y) { return {x, y}; }
+
+template <class P, class F>
+void walk(std::span<const P> pts, bool closed, UserPoint pl, int linetex, std::int32_t pel_w, std::int32_t pel_h, F piece) {
+  const Dash& dash = dashes[static_cast<std::size_t>(linetex & 3)];
   int period = 0;
   for (int i = 0; i < dash.n; ++i) period += dash.len[static_cast<std::size_t>(i)];
   const std::size_t nseg = pts.size() < 2 ? 0 : closed ? pts.size() : pts.size() - 1;
   double u = 0;  // pels walked since the start of the outline
   for (std::size_t i = 0; i < nseg; ++i) {
-    const Vertex a = pts[i], b = pts[(i + 1) % pts.size()];
+    const P a = pts[i], b = pts[(i + 1) % pts.size()];
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
     if (len == 0) continue;
     // A pel side of 0 has no length to count along its axis.
-    const bool whole = dash.n == 0 || (r.g.pw == 0 && dx != 0) || (r.g.ph == 0 && dy != 0);
+    const bool whole = dash.n == 0 || (pel_w == 0 && dx != 0) || (pel_h == 0 && dy != 0);
     if (whole) {
       piece(true, a, b);
       continue;
@@ -377,9 +413,7 @@ void walk(const Render& r, std::span<const Vertex> pts, bool closed, UserPoint p
       u += n;
       continue;
     }
-    // A piece of a curve is as loose as the curve.
-    const auto h = static_cast<std::uint8_t>((a.how | b.how) & how::loose);
-    auto pos = [&](double t) { return Vertex{a.x + dx * t / n, a.y + dy * t / n, h}; };
+    auto pos = [&](double t) { return between(a, b, a.x + dx * t / n, a.y + dy * t / n); };
     double cur = t0 * n;
     const double end = t1 * n;
     while (cur < end) {
@@ -406,7 +440,42 @@ void walk(const Render& r, std::span<const Vertex> pts, bool closed, UserPoint p
   }
 }
 
+// The pel swept from p to q where they lie, its corners counter-clockwise into out; returns
+// how many.
+std::size_t hull_at(UserPoint p, UserPoint q, UserPoint pl, std::array<UserPoint, 16>& out) {
+  auto rect_at = [&](UserPoint c) {
+    const double x0 = c.x + std::min(0.0, pl.x), x1 = c.x + std::max(0.0, pl.x);
+    const double y0 = c.y + std::min(0.0, pl.y), y1 = c.y + std::max(0.0, pl.y);
+    return std::array<UserPoint, 4>{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+  };
+  const auto ra = rect_at(p), rb = rect_at(q);
+  if (p.x == q.x && p.y == q.y) {
+    std::copy(ra.begin(), ra.end(), out.begin());
+    return 4;
+  }
+  std::array<UserPoint, 8> v{ra[0], ra[1], ra[2], ra[3], rb[0], rb[1], rb[2], rb[3]};
+  std::sort(v.begin(), v.end(), [](UserPoint s, UserPoint t) { return s.x < t.x || (s.x == t.x && s.y < t.y); });
+  std::size_t k = 0;
+  for (const UserPoint& s : v) {
+    while (k >= 2 && cross(out[k - 2], out[k - 1], s) <= 0) --k;
+    out[k++] = s;
+  }
+  for (std::size_t i = v.size() - 1, lo = k + 1; i-- > 0;) {
+    while (k >= lo && cross(out[k - 2], out[k - 1], v[i]) <= 0) --k;
+    out[k++] = v[i];
+  }
+  return k - 1;
+}
+
 }  // namespace
+
+void texture_hulls(std::span<const UserPoint> pts, const LineTexture& t, UserPoint pl,
+                   const std::function<void(std::span<const UserPoint>)>& fn) {
+  std::array<UserPoint, 16> h;
+  walk(pts, t.closed, pl, t.texture, t.pw, t.ph, [&](bool on, UserPoint a, UserPoint b) {
+    if (on == t.on) fn(std::span<const UserPoint>{h.data(), hull_at(a, b, pl, h)});
+  });
+}
 
 UserPoint pel(const Render& r, std::int32_t pw, std::int32_t ph) {
   return {(pw < 0 ? -1 : 1) * pel_pixels(pw, grid_x(r)) / grid_x(r), (ph < 0 ? -1 : 1) * pel_pixels(ph, grid_y(r)) / grid_y(r)};
@@ -428,29 +497,42 @@ void outline(Render& r, std::span<const Vertex> pts, bool closed, bool curve) {
   if (pts.empty()) return;
   const UserPoint pl = pel(r, r.g.pw, r.g.ph);
   const PelMoves pm = moves(r.g.pw, r.g.ph);
-  const bool textured = (r.g.linetex & 3) != 0;
-  if (textured && r.g.mode == 2) {
-    // Gaps first, so that the dashes and the vertices lie over their ends.
-    Builder gaps(r, plain(black_or_background(r)), false);
-    walk(r, pts, closed, pl, [&](bool on, const Vertex& a, const Vertex& b) {
-      if (!on) hull(gaps, a, b, pm);
+  const int tex = r.g.linetex & 3;
+  if (tex != 0) {
+    // The painter counts the texture's pels at its own; an outline that the box cuts is
+    // its pieces on the grid, cut.
+    const bool in_box = std::all_of(pts.begin(), pts.end(), [](const Vertex& v) {
+      return v.x >= box_lo + 1 && v.x <= box_hi - 1 && v.y >= box_lo + 1 && v.y <= box_hi - 1;
     });
-  }
-  Builder b(r, plain(drawing_ink(r)), false);
-  walk(r, pts, closed, pl, [&](bool on, const Vertex& a, const Vertex& q) {
-    if (on) hull(b, a, q, pm);
-  });
-  if (pts.size() == 1) return b.contour(rect(pts[0], pm), pm.size);
-  if (!textured) return;
-  // Ends and vertices are drawn whatever the texture.
-  if (curve) {
-    if (!closed) {
-      b.contour(rect(pts.front(), pm), pm.size);
-      b.contour(rect(pts.back(), pm), pm.size);
+    std::vector<UserPoint> at;
+    for (const Vertex& v : pts) at.push_back({v.x, v.y});
+    auto texture = [&](Builder& b, bool on) {
+      const LineTexture t{r.g.pw, r.g.ph, static_cast<std::uint8_t>(tex), on, closed};
+      if (in_box) return b.texture(pts, t, pl);
+      texture_hulls(at, t, pl, [&](std::span<const UserPoint> h) { b.contour(h); });
+    };
+    if (r.g.mode == 2) {
+      // Gaps first, so that the dashes and the vertices lie over their ends.
+      Builder gaps(r, plain(black_or_background(r)), false);
+      texture(gaps, false);
     }
+    Builder b(r, plain(drawing_ink(r)), false);
+    texture(b, true);
+    if (pts.size() == 1) return b.contour(rect(pts[0], pm), pm.size);
+    // Ends and vertices are drawn whatever the texture.
+    if (curve) {
+      if (!closed) {
+        b.contour(rect(pts.front(), pm), pm.size);
+        b.contour(rect(pts.back(), pm), pm.size);
+      }
+      return;
+    }
+    for (const Vertex& p : pts) b.contour(rect(p, pm), pm.size);
     return;
   }
-  for (const Vertex& p : pts) b.contour(rect(p, pm), pm.size);
+  Builder b(r, plain(drawing_ink(r)), false);
+  walk(pts, closed, pl, 0, r.g.pw, r.g.ph, [&](bool, const Vertex& a, const Vertex& q) { hull(b, a, q, pm); });
+  if (pts.size() == 1) b.contour(rect(pts[0], pm), pm.size);
 }
 
 void area(Render& r, std::span<const Vertex> poly, bool chord, bool convex) {
@@ -607,7 +689,7 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
       for (std::uint32_t k = s.c0; k < s.c1; ++k) {
         when = d.at[k];
         const std::uint32_t ref = d.ref[k];
-        if (ref != Display::no_ref && (ref & Display::pel_ref) == 0) {
+        if (Display::is_glyph(ref)) {
           GlyphUse u = d.uses[ref];
           const Outline& o = *out.outlines[u.outline];
           Box b;
@@ -635,6 +717,28 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
         for_contours(d, k, [&](const ContourView& v) {
           c.clear();
           Box b;
+          if (v.texture != nullptr) {
+            // Its pieces on the grid: where it lies, what it counts, what a cut keeps.
+            for (std::size_t i = 0; i < v.pts.size(); ++i) c.push_back({v.pts[i].x, v.pts[i].y});
+            std::vector<std::vector<UserPoint>> pieces;
+            std::size_t n = 0;
+            texture_hulls(c, *v.texture, pel(r, v.texture->pw, v.texture->ph), [&](std::span<const UserPoint> h) {
+              pieces.emplace_back(h.begin(), h.end());
+              n += h.size();
+              for (const UserPoint& p : h) b.add(p);
+            });
+            const Fate f = fate(b.x0, b.y0, b.x1, b.y1);
+            if (f == cut) {
+              for (const auto& h : pieces) cut_contour(h, 0);
+              return;
+            }
+            const double dx = f == moves ? shift.x : 0, dy = f == moves ? shift.y : 0;
+            for (std::size_t i = 0; i < v.pts.size(); ++i) {
+              out.pts.push_back({static_cast<float>(v.pts[i].x + dx), static_cast<float>(v.pts[i].y + dy)});
+              out.how.push_back(v.how[i]);
+            }
+            return end_contour(ref, n);
+          }
           const PelStep step = grid_step(r, v.pel);
           for (std::size_t i = 0; i < v.pts.size(); ++i) {
             c.push_back(placed(v, i, grid_x(r), grid_y(r), step, false));
@@ -655,6 +759,7 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
     if (c1 != c0) out.shapes.push_back({c0, c1, s.paint, s.evenodd, false, shape_points});
   }
   out.pels = std::move(d.pels);
+  out.textures = std::move(d.textures);
   // The work of a scroll is that of cutting and moving what is there; the cuts add points.
   const std::size_t before = d.points;
   d = std::move(out);
@@ -677,6 +782,7 @@ void clear(Render& r, const Ink& ink) {
   d.cend.clear();
   d.ref.clear();
   d.pels.clear();
+  d.textures.clear();
   d.uses.clear();
   d.outlines.clear();
   d.outline_index.clear();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <span>
 
 #include "plrender/render.h"
@@ -113,6 +114,13 @@ inline void rewriting(Render& r) {
 }
 /// Drops every shape and paints the whole display in an ink.
 void clear(Render& r, const Ink& ink);
+
+/// Calls fn(corners) for each piece of the outline through pts that the line texture t turns
+/// on (or, for its gaps, off): the pel, of signed sides pl in user units, swept along it, its
+/// corners counter-clockwise. The pieces are measured in pels of pl: the painter's, rounded
+/// to its pixels, or the grid's for what the page pays and cuts.
+void texture_hulls(std::span<const UserPoint> pts, const LineTexture& t, UserPoint pl,
+                   const std::function<void(std::span<const UserPoint>)>& fn);
 
 /// Appends the points of the arc of centre c and radius rad from angle a0 (its start already
 /// in pts) through the sweep (radians, signed) to pts, ending exactly at e: loose points
