@@ -312,37 +312,29 @@ std::array<Vertex, 4> rect(const Vertex& p, const PelMoves& m) {
 
 double cross(UserPoint o, UserPoint a, UserPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
-// The convex hull of the pel at a and at b: the pel swept from a to b, counter-clockwise. It
-// is found where the page puts the corners, and is the same six or four corners wherever
-// the painter snaps them, as snapping keeps the order of coordinates.
+// The convex hull of the pel at a and at b: the pel swept from a to b, counter-clockwise,
+// six corners of the two rectangles, or four when the sweep is along an axis. Which corners
+// follows from the signs of the move alone, which snapping keeps or makes 0; the hull's
+// corners are the same wherever the painter snaps them.
 void hull(Builder& b, const Vertex& p, const Vertex& q, const PelMoves& m) {
   const auto ra = rect(p, m), rb = rect(q, m);
-  if (p.x == q.x && p.y == q.y) return b.contour(ra, m.size);
-  struct Corner {
-    UserPoint at;
-    Vertex v;
-  };
-  std::array<Corner, 8> v;
-  const PelStep step = grid_step(b.r, m.size);
-  for (std::size_t i = 0; i < 4; ++i) {
-    v[i] = {where(ra[i], step), ra[i]};
-    v[i + 4] = {where(rb[i], step), rb[i]};
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  if (dx == 0 && dy == 0) return b.contour(ra, m.size);
+  enum { ll, lr, ur, ul };
+  std::array<Vertex, 6> v;
+  std::size_t n = 4;
+  if (dx == 0) {
+    v = dy > 0 ? std::array<Vertex, 6>{ra[ll], ra[lr], rb[ur], rb[ul]} : std::array<Vertex, 6>{rb[ll], rb[lr], ra[ur], ra[ul]};
+  } else if (dy == 0) {
+    v = dx > 0 ? std::array<Vertex, 6>{ra[ll], rb[lr], rb[ur], ra[ul]} : std::array<Vertex, 6>{rb[ll], ra[lr], ra[ur], rb[ul]};
+  } else {
+    n = 6;
+    if (dx > 0 && dy > 0) v = {ra[ll], ra[lr], rb[lr], rb[ur], rb[ul], ra[ul]};
+    if (dx < 0 && dy > 0) v = {ra[ll], ra[lr], ra[ur], rb[ur], rb[ul], rb[ll]};
+    if (dx < 0 && dy < 0) v = {rb[ll], rb[lr], ra[lr], ra[ur], ra[ul], rb[ul]};
+    if (dx > 0 && dy < 0) v = {rb[ll], rb[lr], rb[ur], ra[ur], ra[ul], ra[ll]};
   }
-  std::sort(v.begin(), v.end(), [](const Corner& s, const Corner& t) { return s.at.x < t.at.x || (s.at.x == t.at.x && s.at.y < t.at.y); });
-  // Andrew's monotone chain: lower half left to right, upper half back.
-  std::array<Corner, 16> h;
-  std::size_t k = 0;
-  for (const Corner& s : v) {
-    while (k >= 2 && cross(h[k - 2].at, h[k - 1].at, s.at) <= 0) --k;
-    h[k++] = s;
-  }
-  for (std::size_t i = v.size() - 1, lo = k + 1; i-- > 0;) {
-    while (k >= lo && cross(h[k - 2].at, h[k - 1].at, v[i].at) <= 0) --k;
-    h[k++] = v[i];
-  }
-  std::array<Vertex, 16> out;
-  for (std::size_t i = 0; i + 1 < k; ++i) out[i] = h[i].v;
-  b.contour(std::span<const Vertex>{out.data(), k - 1}, m.size);
+  b.contour(std::span<const Vertex>{v.data(), n}, m.size);
 }
 
 Paint plain(const Ink& ink) {
