@@ -162,7 +162,7 @@ void paint_frame(Player& p, const Display& d, std::uint64_t t, const std::array<
   p.pixels = p.base;
   const Moment m{t, &map, p.based, upto};
   paint_onto(p, p.pixels, d, &m);
-  const std::uint64_t units = budget::times(pixels_of(p), budget::screen_pixel);
+  const std::uint64_t units = budget::times(pixels_of(p), budget::frame_pixel);
   p.cost = units > UINT64_MAX - p.cost ? UINT64_MAX : p.cost + units;
 }
 
