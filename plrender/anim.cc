@@ -31,11 +31,6 @@ constexpr std::uint64_t least_last_ms = 100;
 // The longest delay a GIF frame holds, hundredths of a second.
 constexpr std::uint64_t max_delay_cs = 65535;
 
-// WebP: lossless at the fastest method, which on page pictures is as small as method 4's
-// within a few per cent and several times faster; quality is the lossless effort.
-constexpr int webp_method = 0;
-constexpr float webp_quality = 0;
-
 constexpr std::uint32_t rgb_mask = 0xFFFFFF;
 constexpr std::uint32_t no_colour = 0xFFFFFFFF;
 
@@ -141,10 +136,21 @@ bool palette_of(const std::uint32_t* pixels, std::size_t n, std::vector<std::uin
 
 namespace {
 
+constexpr std::size_t out_block = std::size_t{1} << 20;
+
 int on_gif_write(GifFileType* g, const GifByteType* data, int n) {
-  if (g->UserData != nullptr && n > 0) {
-    auto* out = static_cast<std::vector<unsigned char>*>(g->UserData);
-    out->insert(out->end(), data, data + n);
+  if (g->UserData == nullptr || n <= 0) return n;
+  auto& out = *static_cast<std::vector<std::vector<unsigned char>>*>(g->UserData);
+  for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
+    if (out.empty() || out.back().size() == out_block) {
+      out.emplace_back();
+      out.back().reserve(out_block);
+    }
+    std::vector<unsigned char>& b = out.back();
+    const std::size_t k = std::min(left, out_block - b.size());
+    b.insert(b.end(), data, data + k);
+    data += k;
+    left -= k;
   }
   return n;
 }
@@ -186,7 +192,8 @@ bool put_gif_image(Animation& a, const std::uint32_t* p, int x, int y, int bw, i
   if (EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext) != GIF_OK) return false;
 
   const auto uw = static_cast<std::size_t>(a.w);
-  std::vector<std::uint32_t> box(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
+  std::vector<std::uint32_t>& box = a.scratch;
+  box.resize(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
   for (int r = 0; r < bh; ++r)
     std::copy_n(p + static_cast<std::size_t>(y + r) * uw + static_cast<std::size_t>(x), bw,
                 box.begin() + static_cast<std::ptrdiff_t>(r) * bw);
@@ -238,14 +245,15 @@ bool put_webp_frame(Animation& a) {
   if (WebPConfigInit(&config) == 0) return false;
   config.lossless = 1;
   config.exact = 1;
-  config.method = webp_method;
-  config.quality = webp_quality;
+  config.method = a.webp_method;
+  config.quality = a.webp_effort;
   WebPPicture pic;
   if (WebPPictureInit(&pic) == 0) return false;
   pic.use_argb = 1;
   pic.width = a.w;
   pic.height = a.h;
-  std::vector<std::uint32_t> argb(a.last.size());
+  std::vector<std::uint32_t>& argb = a.scratch;
+  argb.resize(a.last.size());
   for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = a.last[i] | 0xFF000000u;
   // The encoder copies the frame: the picture only borrows our pixels.
   pic.argb = argb.data();
@@ -285,7 +293,8 @@ bool begin(Animation& a, Motion m, int w, int h, bool loop) {
     opt.anim_params.bgcolor = 0xFF000000u;
     opt.minimize_size = 0;
     // No key frames past the first: each later frame is only what changed, and the encoder
-    // does not try each candidate both ways.
+    // does not try each candidate both ways. On pages as they arrive key frames every 20
+    // frames made the files 2 to 3 times larger and the encoding 3 times slower.
     opt.kmin = 0;
     opt.kmax = 0;
     opt.allow_mixed = 0;
@@ -346,7 +355,8 @@ bool finish(Animation& a, std::uint64_t end_ms, Put put, void* ctx) {
     int err = 0;
     const bool ok = EGifCloseFile(a.gif.release(), &err) == GIF_OK;
     if (!ok) return false;
-    put(ctx, a.out.data(), a.out.size());
+    for (const std::vector<unsigned char>& b : a.out) put(ctx, b.data(), b.size());
+    a.out.clear();
     return true;
   }
   WebPData data;

@@ -3,7 +3,7 @@
 //
 // A GIF frame's delay comes before its image, so the frame last added waits until the next
 // one (or the end) says how long it lasts; the frames before it are already encoded into
-// Animation::out. libwebp's animation encoder keeps every encoded frame until the file is
+// Animation::out, which grows with the file. libwebp's animation encoder keeps every encoded frame until the file is
 // assembled at the end: its memory grows with the play, the encoded sizes of the frames.
 #pragma once
 
@@ -44,13 +44,22 @@ struct Animation {
   std::uint64_t frames_in = 0;        // frames added, those merged into the one before included
   std::uint64_t frames_out = 0;       // frames encoded
   std::uint64_t quantised = 0;        // GIF frames with more than 256 colours, quantised
+  std::vector<std::uint32_t> scratch; // a frame's pixels as the library takes them, kept from
+                                      // frame to frame: a new picture each time costs page faults
   // GIF
   std::unique_ptr<GifFileType, GifCloser> gif;  // writes into out
-  std::vector<unsigned char> out;     // the file so far
+  std::vector<std::vector<unsigned char>> out;  // the file so far, in blocks: growing, it
+                                                // never copies what it holds
   std::vector<std::uint32_t> shown;   // the picture that the frames encoded so far compose
   std::uint64_t shown_cs = 0;         // hundredths of a second of play encoded so far
   // WebP
   std::unique_ptr<WebPAnimEncoder, WebPCloser> webp;
+  // libwebp's method, 0..6, and lossless effort, 0..100: more of each is slower and smaller;
+  // either may be changed after begin. On pages as they arrive, method 1 makes files a third
+  // smaller than method 0 for 6 % more time; more effort or a higher method saves a few per
+  // cent more for 15 to 30 % more time.
+  int webp_method = 1;
+  float webp_effort = 0;
 };
 
 /// Starts an animation of w by h pixels; loop: plays forever, else once.
