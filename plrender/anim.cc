@@ -32,6 +32,12 @@ constexpr std::uint64_t least_last_ms = 100;
 constexpr std::uint64_t max_delay_cs = 65535;
 
 constexpr std::uint32_t rgb_mask = 0xFFFFFF;
+// Entries of a quantised palette given to the colours that the most frequent serve worst.
+// On the 21 corpus pages with more than 256 colours, the most frequent 256 alone left a
+// pixel off by up to 159 levels (a rare colour where anti-aliased edges cross), 46 on the
+// median page; with half the palette spread it is 32 at most, 10 on the median page, and the
+// worst page's mean difference of a channel goes from 0.09 levels to 0.06.
+constexpr std::size_t spread = 128;
 constexpr std::uint32_t no_colour = 0xFFFFFFFF;
 
 // Colours counted: open addressing, linear probing, never more than half full.
@@ -100,24 +106,48 @@ bool palette_of(const std::uint32_t* pixels, std::size_t n, std::vector<std::uin
   std::sort(by_count.begin(), by_count.end(), [](const Slot& a, const Slot& b) {
     return a.count != b.count ? a.count > b.count : a.colour < b.colour;
   });
-  const std::size_t kept = std::min<std::size_t>(by_count.size(), 256);
-  colours.assign(kept, 0);
-  for (std::size_t k = 0; k < kept; ++k) {
-    colours[k] = by_count[k].colour;
+  // Past 256, the most frequent take all but spread entries, and each of those goes to the
+  // colour that the palette so far serves worst, its pixels times its squared distance.
+  const bool over = by_count.size() > 256;
+  const std::size_t frequent = over ? 256 - spread : by_count.size();
+  colours.clear();
+  for (std::size_t k = 0; k < frequent; ++k) {
+    colours.push_back(by_count[k].colour);
     table[probe(table, by_count[k].colour)].index = static_cast<std::uint32_t>(k);
   }
-  for (std::size_t k = kept; k < by_count.size(); ++k) {
-    const std::uint32_t c = by_count[k].colour;
-    std::uint32_t best = 0;
-    int best_d = INT_MAX;
-    for (std::size_t p = 0; p < kept && best_d > 0; ++p) {
-      const int d = distance(c, colours[p]);
-      if (d < best_d) {
-        best_d = d;
-        best = static_cast<std::uint32_t>(p);
+  if (over) {
+    struct Rest {
+      std::uint32_t colour, count;
+      int d;               // squared distance to the nearest entry so far
+      std::uint32_t near;  // that entry
+    };
+    std::vector<Rest> rest;
+    rest.reserve(by_count.size() - frequent);
+    for (std::size_t k = frequent; k < by_count.size(); ++k) {
+      Rest r{by_count[k].colour, by_count[k].count, INT_MAX, 0};
+      for (std::size_t p = 0; p < frequent && r.d > 0; ++p) {
+        const int d = distance(r.colour, colours[p]);
+        if (d < r.d) r.d = d, r.near = static_cast<std::uint32_t>(p);
+      }
+      rest.push_back(r);
+    }
+    while (colours.size() < 256) {
+      std::size_t pick = 0;
+      std::uint64_t most = 0;
+      for (std::size_t k = 0; k < rest.size(); ++k) {
+        const std::uint64_t v = std::uint64_t{rest[k].count} * static_cast<std::uint64_t>(rest[k].d);
+        if (v > most) most = v, pick = k;
+      }
+      if (most == 0) break;
+      const auto p = static_cast<std::uint32_t>(colours.size());
+      const std::uint32_t c = rest[pick].colour;
+      colours.push_back(c);
+      for (Rest& r : rest) {
+        const int d = distance(r.colour, c);
+        if (d < r.d) r.d = d, r.near = p;
       }
     }
-    table[probe(table, c)].index = best;
+    for (const Rest& r : rest) table[probe(table, r.colour)].index = r.near;
   }
 
   index.resize(n);
@@ -131,7 +161,7 @@ bool palette_of(const std::uint32_t* pixels, std::size_t n, std::vector<std::uin
     }
     index[i] = ix;
   }
-  return by_count.size() > kept;
+  return over;
 }
 
 namespace {

@@ -64,17 +64,19 @@ struct Animation {
 
 /// Starts an animation of w by h pixels; loop: plays forever, else once.
 bool begin(Animation& a, Motion m, int w, int h, bool loop);
-/// A frame shown from at_ms on: rows of 0x00RRGGBB, top first, w*h of them. at_ms never
-/// decreases (the player sends multiples of 100 ms). A frame equal to the one before only
-/// lengthens it; one followed by another at the same time is dropped.
+/// A frame shown from at_ms on: rows of 0x00RRGGBB (the top byte is left out), top first,
+/// w*h of them. at_ms never decreases (the player sends multiples of 100 ms). A frame equal
+/// to the one before only lengthens it; one followed by another at the same time is dropped.
 bool add(Animation& a, const std::uint32_t* pixels, std::uint64_t at_ms);
 /// Ends the last frame at end_ms (at least 100 ms after it began, so that it is shown) and
 /// writes the file through put; false if it cannot be made.
 bool finish(Animation& a, std::uint64_t end_ms, Put put, void* ctx);
 
 /// The palette of a GIF frame: the colours of pixels, at most 256, and each pixel's index
-/// into them. Up to 256 colours it is exact; with more, the most frequent 256 are kept and
-/// every other colour takes the nearest of them. Returns whether it had to quantise.
+/// into them. Up to 256 colours it is exact. With more, the 128 most frequent are kept, each
+/// of the other 128 entries goes in turn to the colour that the palette so far serves worst
+/// (its pixels times its squared distance to the nearest entry), and every colour left out
+/// takes its nearest entry. Returns whether it had to quantise.
 bool palette_of(const std::uint32_t* pixels, std::size_t n, std::vector<std::uint32_t>& colours,
                 std::vector<std::uint8_t>& index);
 

@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "plrender/anim.h"
+#include "plrender/render.h"
+#include "plrender/test_fonts.h"
 
 namespace plrender {
 namespace {
@@ -223,8 +228,8 @@ double mean_difference(const Frame& a, const Frame& b) {
 }
 
 TEST(Anim, ManyColours) {
-  // A gradient of 1000 colours, GIF's 256 kept where they are most used, and the flat ground
-  // of a page around it: it comes back within a level or two, WebP exactly.
+  // A gradient of 1000 colours on the flat ground of a page: GIF's 256 bring every pixel
+  // back within two levels, WebP exactly.
   constexpr int w = 64, h = 40;
   Frame f(w * h, 0x2040C0);
   for (int i = 0; i < 1000; ++i) {
@@ -239,10 +244,49 @@ TEST(Anim, ManyColours) {
   ASSERT_EQ(1u, g.frames.size());
   const double diff = mean_difference(f, g.frames[0].pixels);
   EXPECT_GT(diff, 0);
-  EXPECT_LT(diff, 1.0);
+  EXPECT_LT(diff, 0.01);
+  int worst = 0;
+  for (std::size_t i = 0; i < f.size(); ++i)
+    for (int s = 0; s < 24; s += 8)
+      worst = std::max(worst, std::abs(static_cast<int>((f[i] >> s) & 255) - static_cast<int>((g.frames[0].pixels[i] >> s) & 255)));
+  EXPECT_LE(worst, 2);
   const Decoded p = decode_webp(encode(Motion::webp, {{&f, 0}}, 100, true, w, h), w, h);
   ASSERT_EQ(1u, p.frames.size());
   EXPECT_TRUE(f == p.frames[0].pixels);
+}
+
+TEST(Anim, CorpusPictures) {
+  // Every page of the corpus drawn over a black screen: WebP gives the picture back exactly,
+  // GIF within a tenth of a level, though half the pages have more than 256 colours.
+  int pages = 0, quantised = 0;
+  double worst = 0;
+  Render r;
+  r.fonts = test_fonts;
+  const std::filesystem::path dir = NAPLPS_CORPUS;
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no pages at " << NAPLPS_CORPUS;
+  const int w = r.opt.width, h = r.opt.height;
+  const Frame black(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(e.path().filename().string());
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::vector<std::uint8_t> page{std::istreambuf_iterator<char>(f), {}};
+    render(r, page);
+    // The picture's top byte may be cairo's opaque alpha, which the encoders leave out.
+    Frame still = r.pixels;
+    for (std::uint32_t& v : still) v &= 0xFFFFFF;
+    const std::vector<Added> in = {{&black, 0}, {&r.pixels, 100}};
+    const Decoded p = decode_webp(encode(Motion::webp, in, 200, true, w, h), w, h);
+    ASSERT_FALSE(p.frames.empty());
+    EXPECT_TRUE(p.frames.back().pixels == still);
+    const Decoded g = decode_gif(encode(Motion::gif, in, 200, true, w, h), w, h);
+    ASSERT_FALSE(g.frames.empty());
+    const double diff = mean_difference(still, g.frames.back().pixels);
+    EXPECT_LT(diff, 0.1);
+    worst = std::max(worst, diff);
+    quantised += diff > 0;
+    ++pages;
+  }
+  std::printf("%d pages, %d quantised, mean difference %.4f at worst\n", pages, quantised, worst);
 }
 
 TEST(Anim, ExactPalette) {
