@@ -186,7 +186,8 @@ void long_play(benchmark::State& state, Motion m) {
   state.counters["play_s"] = static_cast<double>(frames) / 10;
   state.counters["heap_MiB"] = static_cast<double>(heap) / (1 << 20);
   state.counters["MiB"] = static_cast<double>(size) / (1 << 20);
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace
@@ -219,11 +220,12 @@ int main(int argc, char** argv) {
   for (const Page& p : pages) {
     benchmark::RegisterBenchmark(("gif/" + p.name).c_str(), encode_page, &p, Motion::gif, 0, 0.0f)
         ->Unit(benchmark::kMillisecond);
-    for (const auto& s : webp)
-      benchmark::RegisterBenchmark(
-          ("webp/m" + std::to_string(s.method) + "q" + std::to_string(static_cast<int>(s.effort)) + "/" + p.name).c_str(),
-          encode_page, &p, Motion::webp, s.method, s.effort)
+    for (const auto& s : webp) {
+      const std::string name =
+          "webp/m" + std::to_string(s.method) + "q" + std::to_string(static_cast<int>(s.effort)) + "/" + p.name;
+      benchmark::RegisterBenchmark(name.c_str(), encode_page, &p, Motion::webp, s.method, s.effort)
           ->Unit(benchmark::kMillisecond);
+    }
   }
   for (const Motion m : {Motion::gif, Motion::webp})
     benchmark::RegisterBenchmark((std::string("long/") + plrender::extension(m)).c_str(), long_play, m)

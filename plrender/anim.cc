@@ -308,17 +308,16 @@ bool begin(Animation& a, Motion m, int w, int h, bool loop) {
   a.w = w;
   a.h = h;
   a.loop = loop;
+  a.failed = true;  // until it has begun
   const int side = m == Motion::gif ? max_gif_side : max_webp_side;
   if (w <= 0 || h <= 0 || w > side || h > side ||
-      static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > max_pixels) {
-    a.failed = true;
+      static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > max_pixels)
     return false;
-  }
   const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   a.last.assign(n, 0);
   if (m == Motion::webp) {
     WebPAnimEncoderOptions opt;
-    if (WebPAnimEncoderOptionsInit(&opt) == 0) return a.failed = true, false;
+    if (WebPAnimEncoderOptionsInit(&opt) == 0) return false;
     opt.anim_params.loop_count = loop ? 0 : 1;
     opt.anim_params.bgcolor = 0xFF000000u;
     opt.minimize_size = 0;
@@ -329,13 +328,13 @@ bool begin(Animation& a, Motion m, int w, int h, bool loop) {
     opt.kmax = 0;
     opt.allow_mixed = 0;
     a.webp.reset(WebPAnimEncoderNew(w, h, &opt));
-    if (a.webp == nullptr) return a.failed = true, false;
-    return true;
+    a.failed = a.webp == nullptr;
+    return !a.failed;
   }
   a.shown.assign(n, 0);
   int err = 0;
   a.gif.reset(EGifOpen(&a.out, on_gif_write, &err));
-  if (a.gif == nullptr) return a.failed = true, false;
+  if (a.gif == nullptr) return false;
   EGifSetGifVersion(a.gif.get(), true);
   bool ok = EGifPutScreenDesc(a.gif.get(), w, h, 8, 0, nullptr) == GIF_OK;
   if (ok && loop) {
@@ -346,12 +345,19 @@ bool begin(Animation& a, Motion m, int w, int h, bool loop) {
          EGifPutExtensionBlock(a.gif.get(), 3, repeat) == GIF_OK && EGifPutExtensionTrailer(a.gif.get()) == GIF_OK;
   }
   a.gif->UserData = nullptr;
-  if (!ok) a.failed = true;
+  a.failed = !ok;
   return ok;
 }
 
+namespace {
+// Begun, not failed, not yet finished.
+bool writable(const Animation& a) {
+  return !a.failed && (a.motion == Motion::gif ? a.gif != nullptr : a.webp != nullptr);
+}
+}  // namespace
+
 bool add(Animation& a, const std::uint32_t* pixels, std::uint64_t at_ms) {
-  if (a.failed || a.last.empty()) return false;
+  if (!writable(a)) return false;
   // WebP's clock is an int of milliseconds.
   if ((a.pending && at_ms < a.last_at) || at_ms > static_cast<std::uint64_t>(INT_MAX)) {
     a.failed = true;
@@ -376,10 +382,11 @@ bool add(Animation& a, const std::uint32_t* pixels, std::uint64_t at_ms) {
 }
 
 bool finish(Animation& a, std::uint64_t end_ms, Put put, void* ctx) {
-  if (a.failed || !a.pending) return false;
+  if (!writable(a) || !a.pending) return false;
   const std::uint64_t end = std::max(end_ms, a.last_at + least_last_ms);
-  if (end > static_cast<std::uint64_t>(INT_MAX) || !put_pending(a, end)) return false;
   a.pending = false;
+  a.failed = true;  // whatever comes of it, the animation is over
+  if (end > static_cast<std::uint64_t>(INT_MAX) || !put_pending(a, end)) return false;
   if (a.motion == Motion::gif) {
     a.gif->UserData = &a.out;
     int err = 0;

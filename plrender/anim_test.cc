@@ -199,7 +199,8 @@ TEST(Anim, LoopsOrPlaysOnce) {
 }
 
 TEST(Anim, GifStoresWhatChanged) {
-  const Decoded d = decode_gif(encode(Motion::gif, {{&red, 0}, {&red_box, 100}, {&red_two, 200}, {&red_two, 300}}, 400));
+  const std::vector<Added> in = {{&red, 0}, {&red_box, 100}, {&red_two, 200}, {&red_two, 300}};
+  const Decoded d = decode_gif(encode(Motion::gif, in, 400));
   // The whole picture first, then the box of the pixels that differ from what is shown: the
   // third frame takes the first box away and draws its own.
   const std::vector<std::array<int, 4>> want = {{0, 0, W, H}, {5, 3, 5, 4}, {5, 3, 19, 13}};
@@ -218,12 +219,16 @@ TEST(Anim, GifLongDelays) {
   EXPECT_EQ(4u, d.frames.size());
 }
 
-// Each channel's mean absolute difference, levels of 255.
+// The difference of channel s (its shift) of two pixels, levels of 255.
+int channel_difference(std::uint32_t a, std::uint32_t b, int s) {
+  return std::abs(static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255));
+}
+
+// Each channel's mean absolute difference.
 double mean_difference(const Frame& a, const Frame& b) {
   double sum = 0;
   for (std::size_t i = 0; i < a.size(); ++i)
-    for (int s = 0; s < 24; s += 8)
-      sum += std::abs(static_cast<int>((a[i] >> s) & 255) - static_cast<int>((b[i] >> s) & 255));
+    for (int s = 0; s < 24; s += 8) sum += channel_difference(a[i], b[i], s);
   return sum / (3.0 * static_cast<double>(a.size()));
 }
 
@@ -234,7 +239,8 @@ TEST(Anim, ManyColours) {
   Frame f(w * h, 0x2040C0);
   for (int i = 0; i < 1000; ++i) {
     const auto v = static_cast<std::uint32_t>(i);
-    f[static_cast<std::size_t>((4 + i / 50) * w + 4 + i % 50)] = (v * 255 / 999) << 16 | (255 - v * 255 / 999) << 8 | 0x40;
+    const std::uint32_t ramp = v * 255 / 999;
+    f[static_cast<std::size_t>((4 + i / 50) * w + 4 + i % 50)] = ramp << 16 | (255 - ramp) << 8 | 0x40;
   }
   std::vector<std::uint32_t> colours;
   std::vector<std::uint8_t> index;
@@ -248,7 +254,7 @@ TEST(Anim, ManyColours) {
   int worst = 0;
   for (std::size_t i = 0; i < f.size(); ++i)
     for (int s = 0; s < 24; s += 8)
-      worst = std::max(worst, std::abs(static_cast<int>((f[i] >> s) & 255) - static_cast<int>((g.frames[0].pixels[i] >> s) & 255)));
+      worst = std::max(worst, channel_difference(f[i], g.frames[0].pixels[i], s));
   EXPECT_LE(worst, 2);
   const Decoded p = decode_webp(encode(Motion::webp, {{&f, 0}}, 100, true, w, h), w, h);
   ASSERT_EQ(1u, p.frames.size());
@@ -320,6 +326,13 @@ TEST(Anim, Refused) {
     EXPECT_FALSE(finish(a, 300, append, &out));
   }
   EXPECT_TRUE(out.empty());
+  for (const Motion m : {Motion::gif, Motion::webp}) {
+    ASSERT_TRUE(begin(a, m, W, H, true));
+    EXPECT_TRUE(add(a, red.data(), 0));
+    EXPECT_TRUE(finish(a, 100, append, &out));
+    EXPECT_FALSE(add(a, red_box.data(), 100)) << "after the end";
+    EXPECT_FALSE(finish(a, 200, append, &out)) << "twice";
+  }
   // Abandoned before the end, an animation lets its libraries go with it.
   ASSERT_TRUE(begin(a, Motion::gif, W, H, true));
   EXPECT_TRUE(add(a, red.data(), 0));
