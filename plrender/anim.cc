@@ -22,7 +22,7 @@ void WebPCloser::operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e)
 
 namespace {
 
-// GIF's and WebP's largest sides; the frames a bound below what a pixel count can index.
+// GIF's and WebP's largest sides, and a frame's pixels at most, which giflib counts in an int.
 constexpr int max_gif_side = 65535;
 constexpr int max_webp_side = 16383;
 constexpr std::uint64_t max_pixels = std::uint64_t{1} << 28;

@@ -205,6 +205,14 @@ TEST(Anim, GifStoresWhatChanged) {
   // third frame takes the first box away and draws its own.
   const std::vector<std::array<int, 4>> want = {{0, 0, W, H}, {5, 3, 5, 4}, {5, 3, 19, 13}};
   EXPECT_EQ(want, d.boxes);
+
+  // A frame dropped for the one at its time, which shows what was there: a pixel, unchanged,
+  // carries the time.
+  const Decoded same = decode_gif(encode(Motion::gif, {{&red, 0}, {&red_box, 100}, {&red, 100}}, 300));
+  EXPECT_EQ((std::vector<std::array<int, 4>>{{0, 0, W, H}, {0, 0, 1, 1}}), same.boxes);
+  ASSERT_EQ(2u, same.frames.size());
+  EXPECT_TRUE(same.frames[1].pixels == red);
+  EXPECT_EQ(200u, same.frames[1].ms);
 }
 
 TEST(Anim, GifLongDelays) {
