@@ -56,8 +56,8 @@ struct Animation {
   std::unique_ptr<WebPAnimEncoder, WebPCloser> webp;
   // libwebp's method, 0..6, and lossless effort, 0..100: more of each is slower and smaller;
   // either may be changed after begin. On pages as they arrive, method 1 makes files a third
-  // smaller than method 0 for 6 % more time; more effort or a higher method saves a few per
-  // cent more for 15 to 30 % more time.
+  // smaller than method 0 in the same time; effort 25, or method 4 at 75, saves 6 or 7 % more
+  // for 7 or 18 % more time.
   int webp_method = 1;
   float webp_effort = 0;
 };
