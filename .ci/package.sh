@@ -35,7 +35,7 @@ files_of() { # package
   case $1 in
     plasm)
       echo bin/plasm bin/unplasm share/man/man1/plasm.1 share/man/man1/unplasm.1 \
-        share/doc/plasm/README.md share/doc/plasm/language.md share/doc/plasm/drawing.png \
+        share/doc/plasm/README.md share/doc/plasm/language.md share/doc/plasm/drawing.png share/doc/plasm/playing.gif \
         share/doc/plasm/changelog share/doc/plasm/copyright share/lintian/overrides/plasm \
         share/bash-completion/completions/plasm share/bash-completion/completions/unplasm ;;
     plrender)

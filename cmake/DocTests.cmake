@@ -67,3 +67,13 @@ if(TARGET plrender AND TARGET pngdiff AND TARGET plasm)
                    "-DREGENERATE=cmake --workflow --preset release && build/release/plrender/plrender -o docs/drawing.png build/release/examples/drawing.NPB"
                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckPicture.cmake)
 endif()
+
+# The README plays the example that plays; it must be what plrender makes of it.
+if(TARGET plrender AND TARGET plasm)
+  add_test(NAME doc.animation
+           COMMAND ${CMAKE_COMMAND} -DPLRENDER=$<TARGET_FILE:plrender>
+                   -DPAGE=${PROJECT_BINARY_DIR}/examples/playing.NPB
+                   -DANIMATION=${PROJECT_SOURCE_DIR}/docs/playing.gif -DWORK=${CMAKE_CURRENT_BINARY_DIR}/doc-animation
+                   "-DREGENERATE=cmake --workflow --preset release && build/release/plrender/plrender -a -o docs/playing.gif build/release/examples/playing.NPB"
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CheckAnimation.cmake)
+endif()

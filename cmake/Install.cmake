@@ -60,7 +60,7 @@ add_custom_target(installed_docs ALL
   BYPRODUCTS ${naplps_doc_paths}
   COMMENT "Documents as installed"
   VERBATIM)
-install(FILES ${naplps_docs}/README.md${gz} ${naplps_docs}/language.md${gz} docs/drawing.png
+install(FILES ${naplps_docs}/README.md${gz} ${naplps_docs}/language.md${gz} docs/drawing.png docs/playing.gif
               ${naplps_docs}/changelog${gz} ${naplps_docs}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT plasm)
 file(GLOB naplps_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.src)

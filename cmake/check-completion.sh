@@ -34,14 +34,17 @@ plasm -fa40|-fa4096
 plasm page.s|page.src
 unplasm -o p|page.npb page.src plain
 plasm -o -|
-plrender -|-o -s -d - -t -m -x -y -l -n -q -h --help --version
+plrender -|-o -s -d - -t -m -a -r -e -p -x -y -l -n -q -h --help --version
 plrender --|--help --version
 plrender --v|--version
 plrender -t|-t
 plrender -ts|-tsvg
 plrender -Tp|-Tpng -Tpdf
-plrender -t |png svg pdf
+plrender -t |png svg pdf gif webp
 plrender -t p|png pdf
+plrender -tw|-twebp
+plrender -r1|-r1200
+plrender -e|-e0 -e20 -e50 -e100
 plrender -x1|-x1280 -x1920
 plrender -Y1|-Y1440 -Y1920
 plrender -y|-y480 -y960 -y1440 -y1920 -y3072

@@ -4,7 +4,9 @@
 // program keeps them from page to page.
 #include <cstdlib>
 
+#include "plrender/anim.h"
 #include "plrender/glyph.h"
+#include "plrender/play.h"
 #include "plrender/render.h"
 
 namespace {
@@ -52,7 +54,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.fonts = fonts;
   r.glyphs = std::move(*glyphs);
   plrender::render(r, {data, size});
-  *glyphs = std::move(r.glyphs);
   if (r.pixels.size() != 64u * 48u || r.rd.taken > r.opt.max_bytes + size + 65536) std::abort();
+  const std::vector<std::uint32_t> still = r.pixels;
+  const int stop = r.stop;
+
+  // And played into an animation, at a line speed from the input's length, whose last frame
+  // is that picture.
+  plrender::Animation a;
+  if (!plrender::begin(a, size % 2 == 0 ? plrender::Motion::gif : plrender::Motion::webp, 64, 48, true)) std::abort();
+  plrender::Player p;
+  p.width = 64;
+  p.height = 48;
+  p.max_cost = max_cost * 16;
+  p.frame = [](void* ctx, const std::uint32_t* px, std::uint64_t at) {
+    return plrender::add(*static_cast<plrender::Animation*>(ctx), px, at);
+  };
+  p.frame_ctx = &a;
+  r.opt.bps = static_cast<std::uint32_t>(size % 7 * 1200);
+  r.opt.scene = plrender::scene;
+  r.opt.scene_ctx = &p;
+  plrender::start(r);
+  plrender::interpret(r, {data, size});
+  const std::uint64_t end = plrender::finish(p, r, plrender::blink_tail(plrender::blink_processes(r.d)));
+  *glyphs = std::move(r.glyphs);
+  // A page cut at its budget stops later on the second run, whose glyphs are made already.
+  if ((stop == plrender::running && r.stop == plrender::running && p.pixels != still) || p.cut == plrender::Cut::failed) std::abort();
+  std::size_t bytes = 0;
+  if (!plrender::finish(a, end, [](void* ctx, const unsigned char*, std::size_t n) { *static_cast<std::size_t*>(ctx) += n; },
+                        &bytes) || bytes == 0)
+    std::abort();
   return 0;
 }

@@ -12,6 +12,7 @@ void restart(Reader& r) {
 
 void setinput(Reader& r, std::span<const std::uint8_t> bytes) {
   r.in = {bytes.data(), bytes.data() + bytes.size()};
+  r.fed += bytes.size();
   r.fill = nullptr;
   r.fill_ctx = nullptr;
   r.ended = false;
@@ -24,6 +25,7 @@ bool _refill(Reader& r) {
     r.in.p = r.in.end;
     return false;
   }
+  r.fed += static_cast<std::uint64_t>(r.in.end - r.in.p);
   return true;
 }
 

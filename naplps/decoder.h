@@ -117,7 +117,11 @@ struct Reader {
   std::vector<std::uint8_t> body;  // bytes of the definition being read
   std::uint64_t body_limit = ~std::uint64_t{0};  // a body is read while taken is within this
   std::uint64_t taken = 0;         // bytes taken from all sources, macros included
+  std::uint64_t fed = 0;           // bytes the input has handed over, setinput's and fill's
 };
+
+/// Bytes of the input taken so far: where the reading is in the stream, macros not counted.
+inline std::uint64_t arrived(const Reader& r) { return r.fed - static_cast<std::uint64_t>(r.in.end - r.in.p); }
 
 /// The policy of the reader's reading.
 constexpr const Policy& policy(const Reader& r) { return policies[static_cast<std::size_t>(r.reading)]; }

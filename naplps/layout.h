@@ -52,7 +52,7 @@ struct PdiLayout {
 // WAIT's marker is always written, and the listing takes counts only behind it and does not
 // show it; BLINK's later groups are written, and the listing leaves them as stray data. The
 // renderer draws INCRLINE and INCRPOLY from a step and moves, takes INCRPOINT's first byte
-// for a bit count, and ignores BLINK.
+// for a bit count, and takes all of BLINK's groups.
 constexpr std::array<PdiLayout, 32> pdi_layouts{{
     //         name, parameters, marker, plasm writes, {the listing takes, the drawing takes}
     /* 0x20 */ {"RESET", 2, -1, Args::none, {Args::pairs, Args::none}},
@@ -86,7 +86,7 @@ constexpr std::array<PdiLayout, 32> pdi_layouts{{
     /* 0x3c */ {"SETCOLOR", 0, -1, Args::triples, {Args::triples, Args::triples}},
     /* 0x3d */ {"WAIT", 0, wait_marker, Args::counts, {Args::counts, Args::counts}},
     /* 0x3e */ {"SELECTCOLOR", 0, -1, Args::addresses, {Args::addresses, Args::addresses}},
-    /* 0x3f */ {"BLINK", 0, -1, Args::groups, {Args::group, Args::none}},
+    /* 0x3f */ {"BLINK", 0, -1, Args::groups, {Args::group, Args::groups}},
 }};
 static_assert(std::ranges::equal(pdi_layouts, pdinames, {}, &PdiLayout::name), "pdi_layouts: names differ");
 

@@ -49,7 +49,8 @@ TEST(Layout, ReadingsCutData) {
       {Reading::listing, 0x3f, "\x4c\x4a\x54\x5e\x4c\x41", 2, 0,
        "params 0 address:1/1 count:1/1 count:1/1 count:1/1 | tail 2"},  // one group
       {Reading::listing, 0x3f, "\x4c\x4a", 2, 1, "params 0 address:2/2 | tail 0"},
-      {Reading::drawing, 0x3f, "\x4c\x4a", 2, 0, "params 0 | tail 2"},
+      {Reading::drawing, 0x3f, "\x4c\x4a\x54\x5e\x4c\x41", 2, 0,
+       "params 0 address:1/1 count:1/1 count:1/1 count:1/1 address:1/1 count:1/1 | tail 0"},  // all groups
       {Reading::listing, 0x3a, "\x41\x42", 2, 0, "params 0 byte:1/1 byte:1/1 | tail 0"},
       {Reading::drawing, 0x3a, "\x40\x40\x41\x42", 1, 0, "params 0 pair:2/2 byte:1/1 byte:1/1 | tail 0"},
       {Reading::drawing, 0x3b, "\x40", 1, 0, "params 0 pair:1/2 | tail 0"},

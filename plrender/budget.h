@@ -22,6 +22,7 @@ constexpr std::uint64_t glyph_point = 1000; // and each of its points
 constexpr std::uint64_t moved = 64;         // a point that a scroll cuts and moves
 constexpr std::uint64_t screen_pixel = 4;   // a pixel of a slide show's PNG screen, drawn and written
 constexpr std::uint64_t screen = 1 << 16;   // a slide show's SVG or PDF screen: its file
+constexpr std::uint64_t frame_pixel = 16;   // a pixel of an animation's frame: copied, compared, encoded
 constexpr std::uint64_t redrawn = 256;      // a point of the display list painted again for one
 
 /// Adds units of work to the page; past the budget the page stops. Saturates, never wraps.

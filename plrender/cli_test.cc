@@ -27,8 +27,12 @@ const std::string usage =
     "  -s        Output to stdout (one input)\n"
     "  -d<dir>   Output into <dir>\n"
     "  -         Input stdin\n"
-    "  -t<type>  Picture type png, svg or pdf def.[png]\n"
+    "  -t<type>  Picture type png, svg, pdf, gif or webp def.[png]\n"
     "  -m        One picture per screen (slide show; a PDF of a page per screen)\n"
+    "  -a        The page as it plays: an animation, GIF or WebP def.[gif]\n"
+    "  -r#       Line speed, bits a second; 0 at once def.[1200]\n"
+    "  -e#       Tenths of a second of blinking after the end def.[two cycles]\n"
+    "  -p        Play the animation once\n"
     "  -x#       Image width def.[640]\n"
     "  -y#       Image height def.[480]\n"
     "  -l        LF also returns to the line start (default)\n"
@@ -59,11 +63,13 @@ std::pair<long, long> png_size(const std::string& b) {
   return {be32(16), be32(20)};
 }
 
-// What a picture's bytes are: "png", "svg", "pdf", or "" for anything else.
+// What a picture's bytes are: "png", "svg", "pdf", "gif", "webp", or "" for anything else.
 std::string kind(const std::string& b) {
   if (png_size(b).first > 0) return "png";
   if (b.starts_with("<?xml") && b.find("<svg ") != std::string::npos) return "svg";
   if (b.starts_with("%PDF-")) return "pdf";
+  if (b.starts_with("GIF89a")) return "gif";
+  if (b.starts_with("RIFF") && b.compare(8, 4, "WEBP") == 0) return "webp";
   return "";
 }
 
@@ -337,6 +343,20 @@ TEST(Cli, MacrosNestedTooDeepAreSaid) {
   EXPECT_EQ(std::make_pair(640L, 480L), png_size(proc::read_file(dir + "/self.png")));
 }
 
+TEST(Cli, PlayIsCutAfterAnHour) {
+  std::string src = "NSR\nPSETA (64,64)\nRECTF (64,32)\n";
+  for (int i = 0; i < 58; ++i) src += "WAIT 63 63 63 63 63 63 63 63 63 63\nPOINTR (1,1)\n";
+  const std::string dir = proc::tempdir();
+  proc::write_file(dir + "/long.nap", page(src));
+  proc::write_file(dir + "/a.nap", red_box);
+  const proc::Result r = proc::run(exe, {"-a", "long.nap", "a.nap"}, std::string(), dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(out_to("long.gif") + "long.nap: more than an hour of play, the animation is cut short\n" + out_to("a.gif"),
+            r.err);
+  EXPECT_EQ("gif", kind(proc::read_file(dir + "/long.gif")));
+  EXPECT_EQ("gif", kind(proc::read_file(dir + "/a.gif")));
+}
+
 TEST(Cli, Formats) {
   struct {
     std::string name;
@@ -353,14 +373,24 @@ TEST(Cli, Formats) {
       {"the kind from -o's extension", {"-o", "x.SVG", "a.nap"}, 0, out_to("x.SVG"), {{"x.SVG", "svg"}}, ""},
       {"a PDF from -o", {"-ox.pdf", "a.nap"}, 0, out_to("x.pdf"), {{"x.pdf", "pdf"}}, ""},
       {"another extension is refused", {"-ox.svg.dat", "a.nap"}, 1,
-       "-o option type error [x.svg.dat]: give -t or .png, .svg, .pdf\n", {{"x.svg.dat", ""}, {"a.png", ""}}, ""},
+       "-o option type error [x.svg.dat]: give -t or .png, .svg, .pdf, .gif, .webp\n", {{"x.svg.dat", ""}, {"a.png", ""}}, ""},
       {"unless -t names the kind", {"-ox.dat", "-tsvg", "a.nap"}, 0, out_to("x.dat"), {{"x.dat", "svg"}}, ""},
       {"no extension is PNG", {"-ox", "a.nap"}, 0, out_to("x"), {{"x", "png"}}, ""},
       {"-t over the extension", {"-ox.svg", "-tpng", "a.nap"}, 0, out_to("x.svg"), {{"x.svg", "png"}}, ""},
       {"-s with -t", {"-s", "-tsvg", "a.nap"}, 0, out_to("<stdout>"), {{"a.svg", ""}}, "svg"},
       {"standard input to standard output", {"-tpdf", "-"}, 0, out_to("<stdout>"), {}, "pdf", red_box},
-      {"an unknown kind", {"-tgif", "a.nap"}, 1, "-t option type error [gif]\n", {{"a.png", ""}, {"a.gif", ""}}, ""},
+      {"an unknown kind", {"-tjpeg", "a.nap"}, 1, "-t option type error [jpeg]\n", {{"a.png", ""}, {"a.jpeg", ""}}, ""},
       {"-t without its kind", {"a.nap", "-t"}, 1, "-t option type error []\n", {{"a.png", ""}}, ""},
+      {"-a plays the page into a GIF", {"-a", "a.nap"}, 0, out_to("a.gif"), {{"a.gif", "gif"}, {"a.png", ""}}, ""},
+      {"-t webp is an animation", {"-t", "webp", "a.nap"}, 0, out_to("a.webp"), {{"a.webp", "webp"}}, ""},
+      {"so is -o's .gif, at once", {"-ox.gif", "-r0", "a.nap"}, 0, out_to("x.gif"), {{"x.gif", "gif"}}, ""},
+      {"an animation to standard output", {"-a", "-s", "-twebp", "-p", "-e5", "a.nap"}, 0, out_to("<stdout>"), {}, "webp"},
+      {"-a with a still kind is refused", {"-a", "-tsvg", "a.nap"}, 1, "-a makes a GIF or WebP animation, not svg\n",
+       {{"a.svg", ""}, {"a.gif", ""}}, ""},
+      {"-a with -m is refused", {"-a", "-m", "a.nap"}, 1, "-a makes one animation, not a picture per screen (-m)\n",
+       {{"a.gif", ""}, {"a-001.png", ""}}, ""},
+      {"-r out of range", {"-a", "-r1000001", "a.nap"}, 1, "-r option number error [1000001]\n", {{"a.gif", ""}}, ""},
+      {"-e out of range", {"-a", "-e36001", "a.nap"}, 1, "-e option number error [36001]\n", {{"a.gif", ""}}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

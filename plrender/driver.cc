@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "plrender/anim.h"
 #include "plrender/book.h"
 #include "plrender/budget.h"
 #include "plrender/glyph.h"
 #include "plrender/pages.h"
+#include "plrender/play.h"
 #include "plrender/render.h"
 
 namespace plrender {
@@ -26,6 +28,8 @@ constexpr int min_width = 64, max_width = 4096;
 constexpr int min_height = 48, max_height = 3072;  // of the widths, at 4:3
 constexpr std::size_t block = std::size_t{1} << 16;  // bytes of an output block
 constexpr int max_screens = 1000;                    // pictures of one page's slide show
+constexpr int default_bps = 1200, max_bps = 1000000;  // -r: the line's speed
+constexpr int max_tail = 36000;                      // -e: tenths of a second of blinking at the end
 constexpr const char* me = "plrender";               // in front of the messages about files
 
 void usage(std::FILE* e) {
@@ -36,8 +40,12 @@ void usage(std::FILE* e) {
   std::fputs("  -s        Output to stdout (one input)\n", e);
   std::fputs("  -d<dir>   Output into <dir>\n", e);
   std::fputs("  -         Input stdin\n", e);
-  std::fputs("  -t<type>  Picture type png, svg or pdf def.[png]\n", e);
+  std::fputs("  -t<type>  Picture type png, svg, pdf, gif or webp def.[png]\n", e);
   std::fputs("  -m        One picture per screen (slide show; a PDF of a page per screen)\n", e);
+  std::fputs("  -a        The page as it plays: an animation, GIF or WebP def.[gif]\n", e);
+  std::fprintf(e, "  -r#       Line speed, bits a second; 0 at once def.[%d]\n", default_bps);
+  std::fputs("  -e#       Tenths of a second of blinking after the end def.[two cycles]\n", e);
+  std::fputs("  -p        Play the animation once\n", e);
   std::fprintf(e, "  -x#       Image width def.[%d]\n", default_width);
   std::fprintf(e, "  -y#       Image height def.[%d]\n", default_height);
   std::fputs("  -l        LF also returns to the line start (default)\n", e);
@@ -52,7 +60,9 @@ void usage(std::FILE* e) {
 struct Kind {
   std::string_view name, ext;
 };
-constexpr std::array<Kind, 3> kinds{{{"png", ".png"}, {"svg", ".svg"}, {"pdf", ".pdf"}}};
+constexpr std::array<Kind, 5> kinds{{{"png", ".png"}, {"svg", ".svg"}, {"pdf", ".pdf"}, {"gif", ".gif"}, {"webp", ".webp"}}};
+
+bool animated(Format f) { return f == Format::gif || f == Format::webp; }
 
 bool same_letters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -138,6 +148,8 @@ struct Job {
   bool slides = false;              // -m: a picture per screen
   bool book = false;                // -m -t pdf: one document, a page per screen
   bool quiet = false;               // -q: no "Output to" lines
+  bool once = false;                // -p: the animation plays once
+  int tail = -1;                    // -e: tenths of a second of blinking after the end; -1 two cycles
   std::vector<const char*> inputs;  // all of them, none of which may be overwritten
   std::unordered_map<std::string, Claim> claims;  // the pictures' files so far, each written once
   std::FILE* err = stderr;
@@ -349,6 +361,50 @@ bool book(Render& r, Job& job, std::FILE* f, const char* label, const char* name
   return failed;
 }
 
+// Hands a frame of the player to the animation.
+bool add_frame(void* ctx, const std::uint32_t* pixels, std::uint64_t at) {
+  return add(*static_cast<Animation*>(ctx), pixels, at);
+}
+
+// One page from f as it plays, to the animation named or to standard output for nullptr (and
+// no claim); true when f failed to read. Its frames are made as the page is read, and the
+// file opens once it has ended, as a still's does.
+bool animation(Render& r, Job& job, std::FILE* f, const char* label, const char* name, const Claim* claim) {
+  Animation a;
+  const bool began =
+      begin(a, job.format == Format::webp ? Motion::webp : Motion::gif, r.opt.width, r.opt.height, !job.once);
+  Player p;
+  p.width = r.opt.width;
+  p.height = r.opt.height;
+  p.frame = add_frame;
+  p.frame_ctx = &a;
+  p.max_cost = budget::times(r.opt.max_cost, 16);
+  // Played once, the last picture stays; looping, it stays a while before the page starts again.
+  p.hold = job.once ? frame_ms : 5000;
+  start(r);
+  r.opt.scene = scene;
+  r.opt.scene_ctx = &p;
+  const bool failed = !interpret_page(r, job, f);
+  r.opt.scene = nullptr;
+  r.opt.scene_ctx = nullptr;
+  const std::uint64_t tail =
+      job.tail >= 0 ? std::uint64_t(job.tail) * 100 : blink_tail(blink_processes(r.d));
+  const std::uint64_t end = finish(p, r, tail);
+  if (!failed && claim != nullptr) job.claims.emplace(claim->file, *claim);
+  const bool open = !failed && open_picture(job, name);
+  report_bounds(r, job, label);
+  if (p.cut == Cut::too_long) {
+    std::fprintf(job.err, "%s: more than an hour of play, the animation is cut short\n", label);
+    job.status = cli::bad;
+  } else if (p.cut == Cut::too_costly) {
+    std::fprintf(job.err, "%s: more than %llu units of work to play, the animation is cut short\n", label,
+                 static_cast<unsigned long long>(p.max_cost));
+    job.status = cli::bad;
+  }
+  if (open) close_picture(job, name, began && p.cut != Cut::failed && finish(a, end, put, &job.out) ? Written::whole : Written::failed);
+  return failed;
+}
+
 // The number of an option, lo to hi, into v; else its message.
 int number_in(std::FILE* err, const char* label, int n, int lo, int hi, int& v) {
   if (n < lo || n > hi) {
@@ -377,9 +433,12 @@ int run(int argc, char** argv, std::FILE* err) {
   bool to_stdout = false;
   int kind = -1;                  // -t, else from -o's extension, else PNG
   int width = 0, height = 0;      // -x, -y; 0: from the other at 4:3, or the default
+  bool animate = false;           // -a
+  int bps = default_bps;          // -r
   const cli::Flag flags[] = {
       {'M', &job->slides, true},    {'S', &to_stdout, true}, {'L', &r->opt.lf_returns, true},
-      {'N', &r->opt.lf_returns, false}, {'Q', &job->quiet, true},
+      {'N', &r->opt.lf_returns, false}, {'Q', &job->quiet, true}, {'A', &animate, true},
+      {'P', &job->once, true},
   };
   // -d and -t without their value take an empty one, which their checks refuse.
   const cli::Valued values[] = {
@@ -399,6 +458,8 @@ int run(int argc, char** argv, std::FILE* err) {
       {'X', cli::Form::number, [&](const char*, int n) { return number_in(err, "-x", n, min_width, max_width, width); }},
       {'Y', cli::Form::number,
        [&](const char*, int n) { return number_in(err, "-y", n, min_height, max_height, height); }},
+      {'R', cli::Form::number, [&](const char*, int n) { return number_in(err, "-r", n, 0, max_bps, bps); }},
+      {'E', cli::Form::number, [&](const char*, int n) { return number_in(err, "-e", n, 0, max_tail, job->tail); }},
   };
   const cli::Long longs[] = {
       {"--help",
@@ -430,6 +491,7 @@ int run(int argc, char** argv, std::FILE* err) {
   if (width == 0 && height == 0) width = default_width;
   r->opt.width = width != 0 ? width : height * 4 / 3;
   r->opt.height = height != 0 ? height : width * 3 / 4;
+  r->opt.bps = static_cast<std::uint32_t>(bps);
   const auto is_stdin = [](const char* n) { return n[0] == '-'; };
   if (std::count_if(inputs.begin(), inputs.end(), is_stdin) > 1) {
     std::fputs("the standard input \"-\" may be named only once\n", err);
@@ -452,11 +514,22 @@ int run(int argc, char** argv, std::FILE* err) {
     const std::string_view e = extension(outname);
     kind = kind_of(e, true);
     if (kind < 0 && !e.empty()) {
-      std::fprintf(err, "-o option type error [%s]: give -t or .png, .svg, .pdf\n", outname);
+      std::fprintf(err, "-o option type error [%s]: give -t or .png, .svg, .pdf, .gif, .webp\n", outname);
       return cli::bad;
     }
   }
+  // An animation is a GIF unless WebP is asked for; a GIF or WebP is always one.
+  if (animate && kind < 0) kind = static_cast<int>(Format::gif);
   job->format = static_cast<Format>(std::max(kind, 0));
+  if (animate && !animated(job->format)) {
+    std::fprintf(err, "-a makes a GIF or WebP animation, not %s\n", kinds[static_cast<std::size_t>(kind)].name.data());
+    return cli::bad;
+  }
+  animate = animated(job->format);
+  if (animate && job->slides) {
+    std::fputs("-a makes one animation, not a picture per screen (-m)\n", err);
+    return cli::bad;
+  }
   // A slide show in PDF is one document, named as the still picture would be.
   job->book = job->slides && job->format == Format::pdf;
   const bool files = job->slides && !job->book;
@@ -474,6 +547,7 @@ int run(int argc, char** argv, std::FILE* err) {
   auto fonts = std::make_unique<Fonts>();
   r->fonts = fonts.get();
   const auto one = [&](std::FILE* f, const char* label, const char* name, const Claim* claim) {
+    if (animate) return animation(*r, *job, f, label, name, claim);
     return job->book ? book(*r, *job, f, label, name, claim) : page(*r, *job, f, label, name, claim);
   };
   cli::each_input(

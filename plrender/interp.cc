@@ -6,6 +6,7 @@
 
 #include "plrender/budget.h"
 #include "plrender/paint.h"
+#include "plrender/play.h"
 #include "plrender/shape.h"
 #include "plrender/text.h"
 
@@ -229,6 +230,7 @@ void reset(Render& r, const Pdi& o) {
     text_reset(r);
     home(r);
   }
+  if (f2[4] != 0) r.d.events.push_back({clock(r), Event::unblink, 0, 0, {}, {}});
   if (f2[2] != 0) texture_reset(r);
   if (f2[1] != 0) {
     // A running macro keeps its bytes until the page ends.
@@ -597,10 +599,31 @@ void wait(Render& r, const Pdi& o) {
     if (!o.raw(i).empty()) counts += o.raw(i)[0] & 0x3Fu;
   r.d.events.push_back({clock(r), Event::wait, 0, static_cast<std::uint16_t>(std::min(counts, 0xFFFFu)), {}, {}});
   cut(r);
+  // What follows is drawn once the pause is over.
+  r.now += std::uint64_t{counts} * 100;
 }
 
-// A still picture shows the colour map without blinking.
-void nothing(Render&, const Pdi&) {}
+// Groups of a blink-to address and on, off and start-delay times, for the drawing colour's
+// entry and the next ones by the reflected count; a group without on or off time, or none,
+// ends the entry's process. A still picture shows the map without blinking.
+void blink(Render& r, const Pdi& o) {
+  int e = r.g.ink.entry;
+  if (e < 0) return;  // a direct colour has no entry to blink
+  auto count = [&](std::size_t i) { return i < o.size() && !o.raw(i).empty() ? o.raw(i)[0] & 0x3F : 0; };
+  const auto put = [&](int to, int on, int off, int delay) {
+    Event ev{clock(r), Event::blink, static_cast<std::uint8_t>(e), 0, {}, {}};
+    ev.to = static_cast<std::uint8_t>(to);
+    ev.on = static_cast<std::uint8_t>(on);
+    ev.off = static_cast<std::uint8_t>(off);
+    ev.delay = static_cast<std::uint8_t>(delay);
+    r.d.events.push_back(ev);
+  };
+  if (o.size() == 0) return put(0, 0, 0, 0);
+  for (std::size_t i = 0; i < o.size() && e >= 0; i += 4) {
+    put(entry_of(o.address(i)), count(i + 1), count(i + 2), count(i + 3));
+    e = reflected_next(e);
+  }
+}
 
 // ORDER PDI: the index is the opcode - 0x20.
 constexpr std::array<Handler, 32> pditbl{{
@@ -611,7 +634,7 @@ constexpr std::array<Handler, 32> pditbl{{
     /* 0x30 */ rect<false>, rect<true>, srect<false>, srect<true>,
     /* 0x34 */ poly<false>, poly<true>, spoly<false>, spoly<true>,
     /* 0x38 */ field, incrpoint, incrline, incrpoly,
-    /* 0x3c */ setcolor, wait, selectcolor, nothing /* BLINK */,
+    /* 0x3c */ setcolor, wait, selectcolor, blink,
 }};
 
 // The reader ends: no more bytes from the input or any macro.
@@ -655,7 +678,8 @@ struct Consumer {
   // Once past a bound the reader ends and nothing more is executed. The bound is checked at
   // a control, before the parameters that the decoder took with it.
   bool live(nc::Reader& rd, std::size_t params = 0) {
-    r.now = rd.taken;
+    // The page's clock: what is executed now has arrived, macros' bytes with their calls'.
+    r.now = std::max(r.now, arrival_ms(nc::arrived(r.rd), r.opt.bps));
     if (r.stop == running && rd.taken - params > r.opt.max_bytes) r.stop = too_long;
     if (r.stop == running) return true;
     halt(rd);
@@ -705,8 +729,10 @@ struct Consumer {
   }
   void stray(nc::Reader&, std::span<const std::uint8_t>) { text_break(r); }
   void chars(nc::Reader& rd, int set, std::span<const std::uint8_t> bytes) {
+    const std::uint64_t before = r.now;
     if (!live(rd)) return;
-    characters(r, set, bytes);
+    // Characters read from the page itself appear as their bytes arrive.
+    characters(r, set, bytes, before, &rd == &r.rd && rd.depth == 0 ? nc::arrived(rd) : 0);
     if (r.stop != running) halt(rd);
   }
   void dropped(nc::Reader&) {}

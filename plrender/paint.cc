@@ -253,6 +253,7 @@ std::uint64_t image_cost(bool hatched, std::uint64_t bytes) { return hatched ? b
 void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget, const Moment* moment) {
   const Target r{d, width, height, moment != nullptr && moment->map != nullptr ? *moment->map : d.map};
   const std::uint64_t until = moment != nullptr ? moment->until : UINT64_MAX;
+  const std::size_t to = moment != nullptr ? std::min(moment->to, d.shapes.size()) : d.shapes.size();
   cairo_save(cr);
   // y up from the bottom, 0.78125 of the unit to the top of the image.
   cairo_matrix_t m;
@@ -261,8 +262,8 @@ void paint(const Display& d, int width, int height, cairo_t* cr, Budget* budget,
   Tiles tiles;
   std::uint64_t cost = 0;
   std::uint32_t last = UINT32_MAX;
-  std::size_t n = 0;
-  for (; n < d.shapes.size(); ++n) {
+  std::size_t n = moment != nullptr ? moment->from : 0;
+  for (; n < to; ++n) {
     const Shape& s = d.shapes[n];
     // A shape's contours come in the order they were drawn: a moment sees those of its time
     // or before.

@@ -22,6 +22,8 @@ struct Budget {
 struct Moment {
   std::uint64_t until = UINT64_MAX;        // contours drawn at this clock or before (Display::at)
   const std::array<Rgb, 16>* map = nullptr;  // the colours shown; nullptr: the list's map
+  std::size_t from = 0, to = SIZE_MAX;     // the shapes painted: a picture of those before from is
+                                           // there already, as painting goes shape by shape
 };
 
 /// Draws a display list onto cr, whose surface is width by height device units; colours come

@@ -49,4 +49,53 @@ std::array<Rgb, 16> map_at(const Display& d, std::uint64_t t);
 /// The map shown at t: map with each process in its off phase showing its blink-to colour.
 std::array<Rgb, 16> shown(const std::array<Rgb, 16>& map, const std::vector<BlinkProcess>& ps, std::uint64_t t);
 
+/// The colour map and blink processes at a moment, brought forward through a page's events
+/// in order: what a playback keeps instead of going back through them for every frame.
+struct Colours {
+  std::size_t next = 0;                    // the first event not yet applied
+  std::array<Rgb, 16> map = default_map;   // the map after the events applied
+  std::array<BlinkProcess, 16> blinks{};   // each entry's process
+  std::array<bool, 16> blinking{};         // which entries have one running
+};
+/// Applies the events of d up to clock t.
+void advance(Colours& c, const Display& d, std::uint64_t t);
+/// The map shown at t (not before the clock advance reached).
+std::array<Rgb, 16> shown(const Colours& c, std::uint64_t t);
+
+/// Takes a frame: rows of 0x00RRGGBB, top first, shown from at_ms on; false stops the playback.
+using Frame = bool (*)(void* ctx, const std::uint32_t* pixels, std::uint64_t at_ms);
+
+/// Why a playback ended early.
+enum class Cut : int { none, too_long, too_costly, failed };
+
+/// A playback in progress: frames painted at up to ten a second from the display list as the
+/// page's interpreter hands it over (Options::scene and at the end).
+struct Player {
+  int width = 640, height = 480;
+  Frame frame = nullptr;           // where the frames go
+  void* frame_ctx = nullptr;       // passed to frame
+  std::uint64_t max_cost = std::uint64_t{1} << 36;  // budget units of painting (budget.h)
+  std::uint64_t hold = 5000;       // how long the last picture stays before the animation ends
+
+  std::uint64_t next = 0;          // the clock of the next frame
+  std::uint64_t last = 0;          // the clock of the last frame taken
+  bool fresh = true;               // the display was rewritten since the last frame
+  Colours colours;                 // the map and blinking at next
+  std::array<Rgb, 16> was{};       // the map of the last frame taken
+  std::vector<std::uint32_t> times;  // the scene's contour clocks, sorted
+  std::vector<std::uint32_t> pixels;  // the frame being made
+  std::vector<std::uint32_t> base;    // the picture of the first based shapes of the scene, in was
+  std::size_t based = 0;              // how many shapes base holds
+  std::uint64_t frames = 0;        // frames taken
+  std::uint64_t cost = 0;          // budget units spent painting
+  Cut cut = Cut::none;
+};
+
+/// Options::scene for a Player (ctx): the frames before the page's clock, from the display
+/// as it stands.
+void scene(Render& r, void* ctx);
+/// The page has ended: the frames up to its end, tail milliseconds of blinking, then the still
+/// picture, held for p.hold; returns the clock at which the animation ends.
+std::uint64_t finish(Player& p, Render& r, std::uint64_t tail);
+
 }  // namespace plrender

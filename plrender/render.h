@@ -304,7 +304,7 @@ using Put = void (*)(void* ctx, const unsigned char* data, std::size_t n);
 bool write_png(const Render& r, Put put, void* ctx);
 
 /// Kinds of picture.
-enum class Format : int { png, svg, pdf };
+enum class Format : int { png, svg, pdf, gif, webp };  // gif, webp: animations
 /// The bytes of an SVG or PDF document at most.
 constexpr std::uint64_t max_document = std::uint64_t{64} << 20;
 /// What write_vector made: nothing, the whole picture, or as much as fits in the bound.

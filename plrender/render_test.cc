@@ -697,13 +697,16 @@ TEST(Render, TheDisplayListKeepsItsTimes) {
   EXPECT_EQ(default_map[3], ev[2].before);
   EXPECT_EQ((Rgb{0, 255, 0}), ev[2].after);  // green comes first
   EXPECT_EQ(Event::cleared, ev[3].kind);
-  for (std::size_t i = 1; i < ev.size(); ++i) EXPECT_LT(ev[i - 1].at, ev[i].at);
+  // The clock is in milliseconds of play: the pause holds what follows for its 3 s, though
+  // its bytes have long arrived at 1200 bits a second.
+  EXPECT_LT(0u, ev[1].at);
+  EXPECT_LT(ev[1].at, 200u);
+  EXPECT_EQ(ev[1].at + 3000, ev[2].at);
+  EXPECT_EQ(ev[2].at, ev[3].at);
   EXPECT_EQ(ev[3].at, r.d.cleared);
-  // The two points after the clear, in the order drawn, before the page's end.
   ASSERT_EQ(2u, r.d.at.size());
-  EXPECT_LT(r.d.cleared, r.d.at[0]);
-  EXPECT_LT(r.d.at[0], r.d.at[1]);
-  EXPECT_LE(r.d.at[1], page.size());
+  EXPECT_EQ(r.d.cleared, r.d.at[0]);
+  EXPECT_EQ(r.d.at[0], r.d.at[1]);
 }
 
 // A pattern's body draws on a display of its own; what it does to the state stays with the page.

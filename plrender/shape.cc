@@ -453,6 +453,7 @@ void knock_out(Render& r, const std::array<UserPoint, 4>& q, const std::shared_p
 void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& ink) {
   Display& d = r.d;
   if (!(lo.x < hi.x && lo.y < hi.y)) return;
+  rewriting(r);
   // Outside the field: four strips of the box that do not overlap.
   const std::array<std::array<double, 4>, 4> outside{{{box_lo, box_lo, lo.x, box_hi},
                                                       {hi.x, box_lo, box_hi, box_hi},
@@ -548,6 +549,7 @@ void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& i
 }
 
 void clear(Render& r, const Ink& ink) {
+  rewriting(r);
   Display& d = r.d;
   d.pts.clear();
   d.cend.clear();

@@ -62,6 +62,10 @@ void knock_out(Render& r, const std::array<UserPoint, 4>& q, const std::shared_p
 /// Moves what lies inside the rectangle lo..hi by shift, cut to the rectangle, and fills the
 /// strip that comes in with an ink; what lies outside stays.
 void scroll(Render& r, UserPoint lo, UserPoint hi, UserPoint shift, const Ink& ink);
+/// The page's display is about to drop or move what it holds: a playback takes it as it stands.
+inline void rewriting(Render& r) {
+  if (r.cells == 0 && r.opt.scene != nullptr) r.opt.scene(r, r.opt.scene_ctx);
+}
 /// Drops every shape and paints the whole display in an ink.
 void clear(Render& r, const Ink& ink);
 

@@ -11,6 +11,7 @@
 
 #include "plrender/budget.h"
 #include "plrender/glyph.h"
+#include "plrender/play.h"
 #include "plrender/shape.h"
 
 namespace plrender {
@@ -569,19 +570,22 @@ void character(Render& r, int set, int code) {
 
 }  // namespace
 
-void characters(Render& r, int set, std::span<const std::uint8_t> bytes) {
+void characters(Render& r, int set, std::span<const std::uint8_t> bytes, std::uint64_t since, std::uint64_t end) {
   const bool ninety_four = set == nc::set_primary || set == nc::set_supplement || set == nc::set_katakana ||
                            set == nc::set_katakana_g;
   // Each character at the clock of its last byte; the run ends at the clock of its end.
-  const std::uint64_t end = r.now, begin = end >= bytes.size() ? end - bytes.size() : 0;
+  const std::uint64_t now = r.now, begin = end >= bytes.size() ? end - bytes.size() : 0;
+  auto arrived = [&](std::size_t last) {
+    return end == 0 ? now : std::min(now, std::max(since, arrival_ms(begin + last + 1, r.opt.bps)));
+  };
   for (std::size_t i = 0; i < bytes.size() && r.stop == running; ++i) {
     const int b = bytes[i] & 0x7F;
-    r.now = begin + i + 1;
+    r.now = arrived(i);
     if (nc::is_kanji_set(set)) {
       if (b == 0x20 || i + 1 == bytes.size()) {
         character(r, set, 0x20);
       } else {
-        r.now = begin + i + 2;
+        r.now = arrived(i + 1);
         character(r, set, b << 8 | (bytes[i + 1] & 0x7F));
         ++i;
       }
@@ -591,7 +595,7 @@ void characters(Render& r, int set, std::span<const std::uint8_t> bytes) {
     if (b == 0x7F && ninety_four) continue;
     character(r, set, b);
   }
-  r.now = end;
+  r.now = now;
 }
 
 void text_break(Render& r, bool other) {
@@ -685,7 +689,17 @@ void attribute(Render& r, int index) {
     case 0x18: t.scroll = false; break;
     case 0x19: t.underline = true; break;
     case 0x1A: t.underline = false; break;
-    default: break;  // blinking, protection, the cursor's visibility: nothing to see
+    case 0x0E:  // BLINKSTART: the drawing colour's entry blinks to black, twice a second
+    case 0x1E: {  // BLINKSTOP: and no more
+      if (r.g.ink.entry < 0) break;  // a direct colour has no entry
+      Event ev{clock(r), Event::blink, static_cast<std::uint8_t>(r.g.ink.entry), 0, {}, {}};
+      ev.to = static_cast<std::uint8_t>(r.g.mode == 2 ? r.g.bg : 0);
+      ev.on = index == 0x0E ? 3 : 0;
+      ev.off = index == 0x0E ? 2 : 0;
+      r.d.events.push_back(ev);
+      break;
+    }
+    default: break;  // protection, the cursor's visibility: nothing to see
   }
 }
 

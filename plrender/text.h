@@ -8,8 +8,11 @@
 
 namespace plrender {
 
-/// Graphic characters of one set as the decoder hands them over.
-void characters(Render& r, int set, std::span<const std::uint8_t> bytes);
+/// Graphic characters of one set as the decoder hands them over. end: where the bytes end in
+/// the page, for the clock of each character's last byte, no earlier than since; 0 when they
+/// came from a macro or a definition, which all appear at the clock as it is.
+void characters(Render& r, int set, std::span<const std::uint8_t> bytes, std::uint64_t since = 0,
+                std::uint64_t end = 0);
 /// A cursor control of C0: APB, APF, APD, APU, APR or APH.
 void cursor_control(Render& r, int code);
 /// A C1 text attribute; the others are not for text.

@@ -155,7 +155,7 @@ Written close_book(Book& b, Put put, void* ctx) {
 }
 
 Written write_vector(const Render& r, Format f, Put put, void* ctx, std::uint64_t max_size) {
-  if (r.opt.width <= 0 || r.opt.height <= 0 || f == Format::png) return Written::failed;
+  if (r.opt.width <= 0 || r.opt.height <= 0 || (f != Format::svg && f != Format::pdf)) return Written::failed;
   // The surfaces write nothing before the end, so paint goes by its estimate of the bytes;
   // a document that still comes out too large is made again with fewer shapes.
   Budget b;
