@@ -147,10 +147,11 @@ for link in $links; do
 done
 echo "install: README's $(wc -w <<<"$links") links point at installed files"
 
-# Debian's policy: a document over 4 KB is compressed, the copyright file and pictures aside.
+# Debian's policy: a document over 4 KB is compressed, the copyright file and pictures (the
+# README's PNG and GIF) aside.
 check_compressed() { # label, directory that holds share/doc
   local big
-  big=$(find "$2/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright ! -name '*.png')
+  big=$(find "$2/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright ! -name '*.png' ! -name '*.gif')
   [[ -z $big ]] || fail "$1: documents over 4 KB left uncompressed: ${big//$2\//}"
   echo "$1: documents over 4 KB are compressed"
 }
