@@ -147,10 +147,11 @@ for link in $links; do
 done
 echo "install: README's $(wc -w <<<"$links") links point at installed files"
 
-# Debian's policy: a document over 4 KB is compressed, the copyright file and pictures aside.
+# Debian's policy: a document over 4 KB is compressed, the copyright file and pictures (the
+# README's PNG and GIF) aside.
 check_compressed() { # label, directory that holds share/doc
   local big
-  big=$(find "$2/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright ! -name '*.png')
+  big=$(find "$2/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright ! -name '*.png' ! -name '*.gif')
   [[ -z $big ]] || fail "$1: documents over 4 KB left uncompressed: ${big//$2\//}"
   echo "$1: documents over 4 KB are compressed"
 }
@@ -200,11 +201,15 @@ check_deb plasm "$deb"
 [[ $depends != *cairo* && $depends != *png* && $depends != *font* ]] || fail "deb plasm: Depends '$depends' names the renderer's libraries"
 echo "deb plasm: $version, Depends: $depends"
 check_deb plrender "$rdeb"
-# cairo, libpng and the fonts; fontconfig and FreeType whenever the program links them.
+# cairo, libpng and the fonts; fontconfig, FreeType, giflib and libwebp's animation encoder
+# whenever the program links them.
 need=(libcairo2 libpng16-16 fonts-dejavu-core fonts-ipafont-gothic)
 linked=$(readelf -d "$tmp/deb-root/usr/bin/plrender" 2>/dev/null | grep NEEDED || true)
 [[ $linked == *libfontconfig* ]] && need+=(libfontconfig1)
 [[ $linked == *libfreetype* ]] && need+=(libfreetype6)
+[[ $linked == *libgif.* ]] && need+=(libgif7)
+[[ $linked == *libwebpmux.* ]] && need+=(libwebpmux3)
+[[ $linked == *libwebp.* ]] && need+=(libwebp7)
 for p in "${need[@]}"; do
   [[ $depends == *"$p"* ]] || fail "deb plrender: Depends '$depends' lacks $p"
 done

@@ -116,8 +116,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries of each package's programs with their exact versions:
-# the C and C++ runtime for plasm, and cairo, libpng, fontconfig and FreeType besides for
-# plrender, whose fonts come on top as packages of their own.
+# the C and C++ runtime for plasm, and cairo, libpng, giflib, libwebp, fontconfig and
+# FreeType besides for plrender, whose fonts come on top as packages of their own.
 set(CPACK_DEBIAN_PLRENDER_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-ipafont-gothic")
 find_program(NAPLPS_SHLIBDEPS dpkg-shlibdeps)
 if(NAPLPS_SHLIBDEPS)
@@ -126,7 +126,8 @@ else()
   set(CPACK_DEBIAN_PLASM_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
   string(PREPEND CPACK_DEBIAN_PLRENDER_PACKAGE_DEPENDS
          "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libcairo2 (>= 1.16), libpng16-16 (>= 1.6), "
-         "libfontconfig1 (>= 2.13), libfreetype6 (>= 2.12), ")
+         "libgif7 (>= 5.2), libwebp7 (>= 1.2), libwebpmux3 (>= 1.2), libfontconfig1 (>= 2.13), "
+         "libfreetype6 (>= 2.12), ")
 endif()
 
 # Same commit, same packages: every file's time in them is SOURCE_DATE_EPOCH, which cpack

@@ -22,7 +22,7 @@ void WebPCloser::operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e)
 
 namespace {
 
-// GIF's and WebP's largest sides; the frames a bound below what a pixel count can index.
+// GIF's and WebP's largest sides, and a frame's pixels at most, which giflib counts in an int.
 constexpr int max_gif_side = 65535;
 constexpr int max_webp_side = 16383;
 constexpr std::uint64_t max_pixels = std::uint64_t{1} << 28;
@@ -31,12 +31,13 @@ constexpr std::uint64_t least_last_ms = 100;
 // The longest delay a GIF frame holds, hundredths of a second.
 constexpr std::uint64_t max_delay_cs = 65535;
 
-// WebP: lossless at the fastest method, which on page pictures is as small as method 4's
-// within a few per cent and several times faster; quality is the lossless effort.
-constexpr int webp_method = 0;
-constexpr float webp_quality = 0;
-
 constexpr std::uint32_t rgb_mask = 0xFFFFFF;
+// Entries of a quantised palette given to the colours that the most frequent serve worst.
+// On the 21 corpus pages with more than 256 colours, the most frequent 256 alone left a
+// pixel off by up to 159 levels (a rare colour where anti-aliased edges cross), 46 on the
+// median page; with half the palette spread it is 32 at most, 10 on the median page, and the
+// worst page's mean difference of a channel goes from 0.09 levels to 0.06.
+constexpr std::size_t spread = 128;
 constexpr std::uint32_t no_colour = 0xFFFFFFFF;
 
 // Colours counted: open addressing, linear probing, never more than half full.
@@ -105,24 +106,48 @@ bool palette_of(const std::uint32_t* pixels, std::size_t n, std::vector<std::uin
   std::sort(by_count.begin(), by_count.end(), [](const Slot& a, const Slot& b) {
     return a.count != b.count ? a.count > b.count : a.colour < b.colour;
   });
-  const std::size_t kept = std::min<std::size_t>(by_count.size(), 256);
-  colours.assign(kept, 0);
-  for (std::size_t k = 0; k < kept; ++k) {
-    colours[k] = by_count[k].colour;
+  // Past 256, the most frequent take all but spread entries, and each of those goes to the
+  // colour that the palette so far serves worst, its pixels times its squared distance.
+  const bool over = by_count.size() > 256;
+  const std::size_t frequent = over ? 256 - spread : by_count.size();
+  colours.clear();
+  for (std::size_t k = 0; k < frequent; ++k) {
+    colours.push_back(by_count[k].colour);
     table[probe(table, by_count[k].colour)].index = static_cast<std::uint32_t>(k);
   }
-  for (std::size_t k = kept; k < by_count.size(); ++k) {
-    const std::uint32_t c = by_count[k].colour;
-    std::uint32_t best = 0;
-    int best_d = INT_MAX;
-    for (std::size_t p = 0; p < kept && best_d > 0; ++p) {
-      const int d = distance(c, colours[p]);
-      if (d < best_d) {
-        best_d = d;
-        best = static_cast<std::uint32_t>(p);
+  if (over) {
+    struct Rest {
+      std::uint32_t colour, count;
+      int d;               // squared distance to the nearest entry so far
+      std::uint32_t near;  // that entry
+    };
+    std::vector<Rest> rest;
+    rest.reserve(by_count.size() - frequent);
+    for (std::size_t k = frequent; k < by_count.size(); ++k) {
+      Rest r{by_count[k].colour, by_count[k].count, INT_MAX, 0};
+      for (std::size_t p = 0; p < frequent && r.d > 0; ++p) {
+        const int d = distance(r.colour, colours[p]);
+        if (d < r.d) r.d = d, r.near = static_cast<std::uint32_t>(p);
+      }
+      rest.push_back(r);
+    }
+    while (colours.size() < 256) {
+      std::size_t pick = 0;
+      std::uint64_t most = 0;
+      for (std::size_t k = 0; k < rest.size(); ++k) {
+        const std::uint64_t v = std::uint64_t{rest[k].count} * static_cast<std::uint64_t>(rest[k].d);
+        if (v > most) most = v, pick = k;
+      }
+      if (most == 0) break;
+      const auto p = static_cast<std::uint32_t>(colours.size());
+      const std::uint32_t c = rest[pick].colour;
+      colours.push_back(c);
+      for (Rest& r : rest) {
+        const int d = distance(r.colour, c);
+        if (d < r.d) r.d = d, r.near = p;
       }
     }
-    table[probe(table, c)].index = best;
+    for (const Rest& r : rest) table[probe(table, r.colour)].index = r.near;
   }
 
   index.resize(n);
@@ -136,15 +161,26 @@ bool palette_of(const std::uint32_t* pixels, std::size_t n, std::vector<std::uin
     }
     index[i] = ix;
   }
-  return by_count.size() > kept;
+  return over;
 }
 
 namespace {
 
+constexpr std::size_t out_block = std::size_t{1} << 20;
+
 int on_gif_write(GifFileType* g, const GifByteType* data, int n) {
-  if (g->UserData != nullptr && n > 0) {
-    auto* out = static_cast<std::vector<unsigned char>*>(g->UserData);
-    out->insert(out->end(), data, data + n);
+  if (g->UserData == nullptr || n <= 0) return n;
+  auto& out = *static_cast<std::vector<std::vector<unsigned char>>*>(g->UserData);
+  for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
+    if (out.empty() || out.back().size() == out_block) {
+      out.emplace_back();
+      out.back().reserve(out_block);
+    }
+    std::vector<unsigned char>& b = out.back();
+    const std::size_t k = std::min(left, out_block - b.size());
+    b.insert(b.end(), data, data + k);
+    data += k;
+    left -= k;
   }
   return n;
 }
@@ -186,7 +222,8 @@ bool put_gif_image(Animation& a, const std::uint32_t* p, int x, int y, int bw, i
   if (EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext) != GIF_OK) return false;
 
   const auto uw = static_cast<std::size_t>(a.w);
-  std::vector<std::uint32_t> box(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
+  std::vector<std::uint32_t>& box = a.scratch;
+  box.resize(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
   for (int r = 0; r < bh; ++r)
     std::copy_n(p + static_cast<std::size_t>(y + r) * uw + static_cast<std::size_t>(x), bw,
                 box.begin() + static_cast<std::ptrdiff_t>(r) * bw);
@@ -238,14 +275,15 @@ bool put_webp_frame(Animation& a) {
   if (WebPConfigInit(&config) == 0) return false;
   config.lossless = 1;
   config.exact = 1;
-  config.method = webp_method;
-  config.quality = webp_quality;
+  config.method = a.webp_method;
+  config.quality = a.webp_effort;
   WebPPicture pic;
   if (WebPPictureInit(&pic) == 0) return false;
   pic.use_argb = 1;
   pic.width = a.w;
   pic.height = a.h;
-  std::vector<std::uint32_t> argb(a.last.size());
+  std::vector<std::uint32_t>& argb = a.scratch;
+  argb.resize(a.last.size());
   for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = a.last[i] | 0xFF000000u;
   // The encoder copies the frame: the picture only borrows our pixels.
   pic.argb = argb.data();
@@ -270,33 +308,33 @@ bool begin(Animation& a, Motion m, int w, int h, bool loop) {
   a.w = w;
   a.h = h;
   a.loop = loop;
+  a.failed = true;  // until it has begun
   const int side = m == Motion::gif ? max_gif_side : max_webp_side;
   if (w <= 0 || h <= 0 || w > side || h > side ||
-      static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > max_pixels) {
-    a.failed = true;
+      static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > max_pixels)
     return false;
-  }
   const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   a.last.assign(n, 0);
   if (m == Motion::webp) {
     WebPAnimEncoderOptions opt;
-    if (WebPAnimEncoderOptionsInit(&opt) == 0) return a.failed = true, false;
+    if (WebPAnimEncoderOptionsInit(&opt) == 0) return false;
     opt.anim_params.loop_count = loop ? 0 : 1;
     opt.anim_params.bgcolor = 0xFF000000u;
     opt.minimize_size = 0;
     // No key frames past the first: each later frame is only what changed, and the encoder
-    // does not try each candidate both ways.
+    // does not try each candidate both ways. On pages as they arrive key frames every 20
+    // frames made the files 2 to 3 times larger and the encoding 3 times slower.
     opt.kmin = 0;
     opt.kmax = 0;
     opt.allow_mixed = 0;
     a.webp.reset(WebPAnimEncoderNew(w, h, &opt));
-    if (a.webp == nullptr) return a.failed = true, false;
-    return true;
+    a.failed = a.webp == nullptr;
+    return !a.failed;
   }
   a.shown.assign(n, 0);
   int err = 0;
   a.gif.reset(EGifOpen(&a.out, on_gif_write, &err));
-  if (a.gif == nullptr) return a.failed = true, false;
+  if (a.gif == nullptr) return false;
   EGifSetGifVersion(a.gif.get(), true);
   bool ok = EGifPutScreenDesc(a.gif.get(), w, h, 8, 0, nullptr) == GIF_OK;
   if (ok && loop) {
@@ -307,12 +345,19 @@ bool begin(Animation& a, Motion m, int w, int h, bool loop) {
          EGifPutExtensionBlock(a.gif.get(), 3, repeat) == GIF_OK && EGifPutExtensionTrailer(a.gif.get()) == GIF_OK;
   }
   a.gif->UserData = nullptr;
-  if (!ok) a.failed = true;
+  a.failed = !ok;
   return ok;
 }
 
+namespace {
+// Begun, not failed, not yet finished.
+bool writable(const Animation& a) {
+  return !a.failed && (a.motion == Motion::gif ? a.gif != nullptr : a.webp != nullptr);
+}
+}  // namespace
+
 bool add(Animation& a, const std::uint32_t* pixels, std::uint64_t at_ms) {
-  if (a.failed || a.last.empty()) return false;
+  if (!writable(a)) return false;
   // WebP's clock is an int of milliseconds.
   if ((a.pending && at_ms < a.last_at) || at_ms > static_cast<std::uint64_t>(INT_MAX)) {
     a.failed = true;
@@ -337,16 +382,18 @@ bool add(Animation& a, const std::uint32_t* pixels, std::uint64_t at_ms) {
 }
 
 bool finish(Animation& a, std::uint64_t end_ms, Put put, void* ctx) {
-  if (a.failed || !a.pending) return false;
+  if (!writable(a) || !a.pending) return false;
   const std::uint64_t end = std::max(end_ms, a.last_at + least_last_ms);
-  if (end > static_cast<std::uint64_t>(INT_MAX) || !put_pending(a, end)) return false;
   a.pending = false;
+  a.failed = true;  // whatever comes of it, the animation is over
+  if (end > static_cast<std::uint64_t>(INT_MAX) || !put_pending(a, end)) return false;
   if (a.motion == Motion::gif) {
     a.gif->UserData = &a.out;
     int err = 0;
     const bool ok = EGifCloseFile(a.gif.release(), &err) == GIF_OK;
     if (!ok) return false;
-    put(ctx, a.out.data(), a.out.size());
+    for (const std::vector<unsigned char>& b : a.out) put(ctx, b.data(), b.size());
+    a.out.clear();
     return true;
   }
   WebPData data;

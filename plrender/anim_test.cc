@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "plrender/anim.h"
+#include "plrender/render.h"
+#include "plrender/test_fonts.h"
 
 namespace plrender {
 namespace {
@@ -194,11 +199,20 @@ TEST(Anim, LoopsOrPlaysOnce) {
 }
 
 TEST(Anim, GifStoresWhatChanged) {
-  const Decoded d = decode_gif(encode(Motion::gif, {{&red, 0}, {&red_box, 100}, {&red_two, 200}, {&red_two, 300}}, 400));
+  const std::vector<Added> in = {{&red, 0}, {&red_box, 100}, {&red_two, 200}, {&red_two, 300}};
+  const Decoded d = decode_gif(encode(Motion::gif, in, 400));
   // The whole picture first, then the box of the pixels that differ from what is shown: the
   // third frame takes the first box away and draws its own.
   const std::vector<std::array<int, 4>> want = {{0, 0, W, H}, {5, 3, 5, 4}, {5, 3, 19, 13}};
   EXPECT_EQ(want, d.boxes);
+
+  // A frame dropped for the one at its time, which shows what was there: a pixel, unchanged,
+  // carries the time.
+  const Decoded same = decode_gif(encode(Motion::gif, {{&red, 0}, {&red_box, 100}, {&red, 100}}, 300));
+  EXPECT_EQ((std::vector<std::array<int, 4>>{{0, 0, W, H}, {0, 0, 1, 1}}), same.boxes);
+  ASSERT_EQ(2u, same.frames.size());
+  EXPECT_TRUE(same.frames[1].pixels == red);
+  EXPECT_EQ(200u, same.frames[1].ms);
 }
 
 TEST(Anim, GifLongDelays) {
@@ -213,23 +227,28 @@ TEST(Anim, GifLongDelays) {
   EXPECT_EQ(4u, d.frames.size());
 }
 
-// Each channel's mean absolute difference, levels of 255.
+// The difference of channel s (its shift) of two pixels, levels of 255.
+int channel_difference(std::uint32_t a, std::uint32_t b, int s) {
+  return std::abs(static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255));
+}
+
+// Each channel's mean absolute difference.
 double mean_difference(const Frame& a, const Frame& b) {
   double sum = 0;
   for (std::size_t i = 0; i < a.size(); ++i)
-    for (int s = 0; s < 24; s += 8)
-      sum += std::abs(static_cast<int>((a[i] >> s) & 255) - static_cast<int>((b[i] >> s) & 255));
+    for (int s = 0; s < 24; s += 8) sum += channel_difference(a[i], b[i], s);
   return sum / (3.0 * static_cast<double>(a.size()));
 }
 
 TEST(Anim, ManyColours) {
-  // A gradient of 1000 colours, GIF's 256 kept where they are most used, and the flat ground
-  // of a page around it: it comes back within a level or two, WebP exactly.
+  // A gradient of 1000 colours on the flat ground of a page: GIF's 256 bring every pixel
+  // back within two levels, WebP exactly.
   constexpr int w = 64, h = 40;
   Frame f(w * h, 0x2040C0);
   for (int i = 0; i < 1000; ++i) {
     const auto v = static_cast<std::uint32_t>(i);
-    f[static_cast<std::size_t>((4 + i / 50) * w + 4 + i % 50)] = (v * 255 / 999) << 16 | (255 - v * 255 / 999) << 8 | 0x40;
+    const std::uint32_t ramp = v * 255 / 999;
+    f[static_cast<std::size_t>((4 + i / 50) * w + 4 + i % 50)] = ramp << 16 | (255 - ramp) << 8 | 0x40;
   }
   std::vector<std::uint32_t> colours;
   std::vector<std::uint8_t> index;
@@ -239,10 +258,49 @@ TEST(Anim, ManyColours) {
   ASSERT_EQ(1u, g.frames.size());
   const double diff = mean_difference(f, g.frames[0].pixels);
   EXPECT_GT(diff, 0);
-  EXPECT_LT(diff, 1.0);
+  EXPECT_LT(diff, 0.01);
+  int worst = 0;
+  for (std::size_t i = 0; i < f.size(); ++i)
+    for (int s = 0; s < 24; s += 8)
+      worst = std::max(worst, channel_difference(f[i], g.frames[0].pixels[i], s));
+  EXPECT_LE(worst, 2);
   const Decoded p = decode_webp(encode(Motion::webp, {{&f, 0}}, 100, true, w, h), w, h);
   ASSERT_EQ(1u, p.frames.size());
   EXPECT_TRUE(f == p.frames[0].pixels);
+}
+
+TEST(Anim, CorpusPictures) {
+  // Every page of the corpus drawn over a black screen: WebP gives the picture back exactly,
+  // GIF within a tenth of a level, though half the pages have more than 256 colours.
+  int pages = 0, quantised = 0;
+  double worst = 0;
+  Render r;
+  r.fonts = test_fonts;
+  const std::filesystem::path dir = NAPLPS_CORPUS;
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no pages at " << NAPLPS_CORPUS;
+  const int w = r.opt.width, h = r.opt.height;
+  const Frame black(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(e.path().filename().string());
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::vector<std::uint8_t> page{std::istreambuf_iterator<char>(f), {}};
+    render(r, page);
+    // The picture's top byte may be cairo's opaque alpha, which the encoders leave out.
+    Frame still = r.pixels;
+    for (std::uint32_t& v : still) v &= 0xFFFFFF;
+    const std::vector<Added> in = {{&black, 0}, {&r.pixels, 100}};
+    const Decoded p = decode_webp(encode(Motion::webp, in, 200, true, w, h), w, h);
+    ASSERT_FALSE(p.frames.empty());
+    EXPECT_TRUE(p.frames.back().pixels == still);
+    const Decoded g = decode_gif(encode(Motion::gif, in, 200, true, w, h), w, h);
+    ASSERT_FALSE(g.frames.empty());
+    const double diff = mean_difference(still, g.frames.back().pixels);
+    EXPECT_LT(diff, 0.1);
+    worst = std::max(worst, diff);
+    quantised += diff > 0;
+    ++pages;
+  }
+  std::printf("%d pages, %d quantised, mean difference %.4f at worst\n", pages, quantised, worst);
 }
 
 TEST(Anim, ExactPalette) {
@@ -276,6 +334,13 @@ TEST(Anim, Refused) {
     EXPECT_FALSE(finish(a, 300, append, &out));
   }
   EXPECT_TRUE(out.empty());
+  for (const Motion m : {Motion::gif, Motion::webp}) {
+    ASSERT_TRUE(begin(a, m, W, H, true));
+    EXPECT_TRUE(add(a, red.data(), 0));
+    EXPECT_TRUE(finish(a, 100, append, &out));
+    EXPECT_FALSE(add(a, red_box.data(), 100)) << "after the end";
+    EXPECT_FALSE(finish(a, 200, append, &out)) << "twice";
+  }
   // Abandoned before the end, an animation lets its libraries go with it.
   ASSERT_TRUE(begin(a, Motion::gif, W, H, true));
   EXPECT_TRUE(add(a, red.data(), 0));

@@ -48,7 +48,7 @@ struct Pdi {
   std::int32_t address(std::size_t i) const { return nc::unpack_addr(raw(i)); }
 };
 
-UserPoint pos(const Render& r, UnitPoint q) { return at(r, q.x, q.y); }
+UserPoint pos(const Render&, UnitPoint q) { return unsnapped(q.x, q.y); }
 UnitPoint here(const Render& r) { return {r.g.px, r.g.py}; }
 void moveto(Render& r, UnitPoint q) {
   r.g.px = q.x;
@@ -113,12 +113,15 @@ Rgb resolve(const Render& r, const Ink& ink) {
 // An arc from s through m to e; without e, or with e at s, the circle of diameter s-m.
 void arc(Render& r, UnitPoint s, UnitPoint m, std::optional<UnitPoint> e, bool filled) {
   const UserPoint ps = pos(r, s), pm = pos(r, m);
-  std::vector<UserPoint> pts{ps};
+  std::vector<Vertex> pts{vertex(ps)};
   if (!e || *e == s) {
     const UserPoint c{(ps.x + pm.x) / 2, (ps.y + pm.y) / 2};
     const double rad = std::hypot(ps.x - c.x, ps.y - c.y);
     if (rad > 0) {
-      arc_points(r, pts, c, rad, std::atan2(ps.y - c.y, ps.x - c.x), 2 * std::numbers::pi, ps);
+      // Through the page's two points, which the painter snaps as it does every other.
+      const double a0 = std::atan2(ps.y - c.y, ps.x - c.x);
+      arc_points(pts, c, rad, a0, std::numbers::pi, pm);
+      arc_points(pts, c, rad, a0 + std::numbers::pi, std::numbers::pi, ps);
       pts.pop_back();
     }
     return filled ? area(r, pts, false, true) : outline(r, pts, rad > 0, true);
@@ -129,7 +132,7 @@ void arc(Render& r, UnitPoint s, UnitPoint m, std::optional<UnitPoint> e, bool f
   const bool collinear = static_cast<double>(m.x - s.x) * static_cast<double>(e->y - s.y) ==
                          static_cast<double>(m.y - s.y) * static_cast<double>(e->x - s.x);
   if (collinear || d == 0) {
-    pts.push_back(pe);
+    pts.push_back(vertex(pe));
     return filled ? area(r, pts, false, true) : outline(r, pts, false, false);
   }
   const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
@@ -143,10 +146,14 @@ void arc(Render& r, UnitPoint s, UnitPoint m, std::optional<UnitPoint> e, bool f
     const double v = std::fmod(a - a0, turn);
     return v < 0 ? v + turn : v;
   };
-  double sweep = ccw(angle(pe));
-  // The way round that passes the intermediate point.
-  if (ccw(angle(pm)) > sweep) sweep -= turn;
-  arc_points(r, pts, c, rad, a0, sweep, pe);
+  double sweep = ccw(angle(pe)), to_m = ccw(angle(pm));
+  // The way round that passes the intermediate point, which is a vertex of it as the ends are.
+  if (to_m > sweep) {
+    sweep -= turn;
+    to_m -= turn;
+  }
+  arc_points(pts, c, rad, a0, to_m, pm);
+  arc_points(pts, c, rad, a0 + to_m, sweep - to_m, pe);
   return filled ? area(r, pts, true, true) : outline(r, pts, false, true);
 }
 
@@ -155,26 +162,26 @@ void spline(Render& r, std::span<const UnitPoint> qs, bool filled) {
   std::vector<UserPoint> k;
   for (const UnitPoint& q : qs) k.push_back(pos(r, q));
   const std::size_t n = k.size();
-  std::vector<UserPoint> pts{k[0]};
+  std::vector<Vertex> pts{vertex(k[0])};
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const UserPoint a = k[i], d = k[i + 1];
     const UserPoint before = k[i == 0 ? 0 : i - 1], after = k[std::min(i + 2, n - 1)];
     const UserPoint b{a.x + (d.x - before.x) / 6, a.y + (d.y - before.y) / 6};
     const UserPoint c{d.x - (after.x - a.x) / 6, d.y - (after.y - a.y) / 6};
-    bezier_points(r, pts, a, b, c, d);
+    bezier_points(pts, a, b, c, d);
   }
   return filled ? area(r, pts, true, false) : outline(r, pts, false, true);
 }
 
 void rectangle(Render& r, UnitPoint o, UnitPoint size, bool filled) {
   const UserPoint a = pos(r, o), b = pos(r, o + size);
-  const std::array<UserPoint, 4> pts{{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}};
+  const std::array<Vertex, 4> pts{{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}};
   return filled ? area(r, pts, false, true) : outline(r, pts, true, false);
 }
 
 void polygon(Render& r, std::span<const UnitPoint> qs, bool filled) {
-  std::vector<UserPoint> pts;
-  for (const UnitPoint& q : qs) pts.push_back(pos(r, q));
+  std::vector<Vertex> pts;
+  for (const UnitPoint& q : qs) pts.push_back(vertex(pos(r, q)));
   return filled ? area(r, pts, false, false) : outline(r, pts, true, false);
 }
 
@@ -302,7 +309,7 @@ void pointpdi(Render& r, const Pdi& o) {
   UnitPoint p = here(r);
   for (std::size_t i = 0; i < o.size(); ++i) {
     p = step<rel>(p, o.point(i));
-    point(r, pos(r, p), pel(r, r.g.pw, r.g.ph));
+    point(r, pos(r, p), r.g.pw, r.g.ph);
   }
   moveto(r, p);
   point_moved(r);
@@ -311,10 +318,10 @@ void pointpdi(Render& r, const Pdi& o) {
 template <bool rel>
 void line(Render& r, const Pdi& o) {
   UnitPoint p = here(r);
-  std::vector<UserPoint> pts{pos(r, p)};
+  std::vector<Vertex> pts{vertex(pos(r, p))};
   for (std::size_t i = 0; i < o.size(); ++i) {
     p = step<rel>(p, o.point(i));
-    pts.push_back(pos(r, p));
+    pts.push_back(vertex(pos(r, p)));
   }
   if (o.size() > 0) outline(r, pts, false, false);
   moveto(r, p);
@@ -329,7 +336,7 @@ void sline(Render& r, const Pdi& o) {
     p = o.point(i);
     if (i + 1 == o.size()) break;
     const UnitPoint e = step<rel>(p, o.point(i + 1));
-    const std::array<UserPoint, 2> pts{pos(r, p), pos(r, e)};
+    const std::array<Vertex, 2> pts{vertex(pos(r, p)), vertex(pos(r, e))};
     outline(r, pts, false, false);
     p = e;
   }
@@ -461,8 +468,8 @@ void incrpoint(Render& r, const Pdi& o) {
   auto in_y = [&](std::int64_t y) { return std::min(y, y + sh) >= y0 && std::max(y, y + sh) <= y1; };
   UnitPoint q = here(r);
   if (!in_x(q.x) || !in_y(q.y)) return;
-  const UserPoint pl = pel(r, static_cast<std::int32_t>(std::clamp<std::int64_t>(sw, -unit, unit)),
-                   static_cast<std::int32_t>(std::clamp<std::int64_t>(sh, -unit, unit)));
+  const auto pw = static_cast<std::int32_t>(std::clamp<std::int64_t>(sw, -unit, unit));
+  const auto ph = static_cast<std::int32_t>(std::clamp<std::int64_t>(sh, -unit, unit));
   Bits bits{d.subspan(1)};
   while (bits.has(p) && r.stop == running) {
     const std::uint64_t v = bits.get(p);
@@ -482,7 +489,7 @@ void incrpoint(Render& r, const Pdi& o) {
       // A colour-map address of p bits: its top four bits.
       g.ink = entry(static_cast<int>(p >= 4 ? v >> (p - 4) : v << (4 - p)));
     }
-    point(r, pos(r, q), pl);
+    point(r, pos(r, q), pw, ph);
     q.x += sw;
     if (!in_x(q.x)) {
       bits.next_byte();
@@ -525,18 +532,18 @@ void scribble(const Pdi& o, UnitPoint& q, Move fn, Toggle toggle) {
 void incrline(Render& r, const Pdi& o) {
   UnitPoint q = here(r);
   bool draw = true;
-  std::vector<UserPoint> run{pos(r, q)};
+  std::vector<Vertex> run{vertex(pos(r, q))};
   auto flush = [&] {
     if (run.size() >= 2) outline(r, run, false, false);
-    run.assign(1, pos(r, q));
+    run.assign(1, vertex(pos(r, q)));
   };
   scribble(
       o, q,
       [&](UnitPoint at) {
         if (draw) {
-          run.push_back(pos(r, at));
+          run.push_back(vertex(pos(r, at)));
         } else {
-          run.assign(1, pos(r, at));
+          run.assign(1, vertex(pos(r, at)));
         }
       },
       [&] {
@@ -827,8 +834,8 @@ int pattern(Render& r, nc::Reader& rd, std::span<const std::uint8_t> body, std::
   w = std::abs(w);
   h = std::abs(h);
   const std::int64_t side = std::max(w, h);
-  // Cells: twice the device pixels of the larger side, within bounds.
-  const double px = static_cast<double>(side) / unit * std::max(xscale(r), yscale(r));
+  // Cells: twice the pixels of the larger side on the grid, within bounds, whatever the picture.
+  const double px = static_cast<double>(side) / unit * std::max(grid_x(r), grid_y(r));
   const int cells = static_cast<int>(std::clamp(std::ceil(2 * px), 16.0, 256.0));
   auto count = [&](std::int64_t v) {
     return side == 0 ? 1 : std::max(1, static_cast<int>(std::lround(static_cast<double>(cells) * static_cast<double>(v) / static_cast<double>(side))));

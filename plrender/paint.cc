@@ -151,7 +151,9 @@ void source(const Target& r, cairo_t* cr, const Paint& p, Tiles& tiles, std::uin
     cairo_matrix_t turn;
     cairo_matrix_init(&turn, cosq[q], -sinq[q], sinq[q], cosq[q], 0, 0);
     cairo_matrix_multiply(&m, &turn, &m);
-    cairo_matrix_translate(&m, -p.mx, -p.my);
+    // The tiles start at a pixel's corner, as the field they fill does.
+    const UserPoint o = snap({p.mx, p.my}, r.width, r.height * 1.28);
+    cairo_matrix_translate(&m, -o.x, -o.y);
   }
   // A pattern of its own for each paint, as the matrix differs; the surface is shared.
   Pattern pat(cairo_pattern_create_for_surface(tile.s.get()), cairo_pattern_destroy);
@@ -191,24 +193,39 @@ void stripes_path(const Target& r, const Paint& p, cairo_t* cr) {
   }
 }
 
-// A shape's contours as the current path, glyphs' corners snapped to the sx by sy pixels per
-// unit of the surface, so that a character meets its field's shapes on whole pixels. A
-// document's units are its pixels too: unsnapped, a page of text would move by fractions of
-// them against its picture.
+// A shape's contours as the current path, placed on the sx by sy pixels per unit of the
+// surface: points and glyphs' corners snapped to the corners of its pixels, pels rounded up
+// to whole ones, so that pels meet without seams and a character meets its field's shapes
+// on whole pixels. A document's units are its pixels too: unsnapped, a page would move by
+// fractions of them against its picture.
 void contours(const Display& d, const Shape& s, cairo_t* cr, double sx, double sy, std::uint32_t c1) {
   cairo_new_path(cr);
   for (std::uint32_t c = s.c0; c < c1; ++c) {
-    for_points(d, c, [cr, sx, sy](std::span<const Pt> pts, double ox, double oy) {
-      if (pts.empty()) return;
-      const UserPoint o = snap({ox, oy}, sx, sy);
-      ox = o.x;
-      oy = o.y;
-      auto at = [&](const Pt& p) { return std::array<float, 2>{static_cast<float>(ox + p.x), static_cast<float>(oy + p.y)}; };
-      const auto a = at(pts[0]);
-      cairo_move_to(cr, a[0], a[1]);
-      for (std::size_t i = 1; i < pts.size(); ++i) {
-        const auto b = at(pts[i]);
-        cairo_line_to(cr, b[0], b[1]);
+    for_contours(d, c, [cr, sx, sy](const ContourView& v) {
+      if (v.pts.empty()) return;
+      auto to = [cr](bool first, UserPoint p) {
+        (first ? cairo_move_to : cairo_line_to)(cr, static_cast<float>(p.x), static_cast<float>(p.y));
+      };
+      if (v.texture != nullptr) {
+        // The texture's pieces measured in this surface's pels, as they fall on its pixels.
+        std::vector<UserPoint> at;
+        for (std::size_t i = 0; i < v.pts.size(); ++i) at.push_back(placed(v, i, sx, sy, {}, true));
+        const LineTexture& t = *v.texture;
+        const PelStep step = pel_step({t.pw, t.ph}, sx, sy);
+        const UserPoint pl{t.pw < 0 ? -step.x : step.x, t.ph < 0 ? -step.y : step.y};
+        texture_hulls(at, t, pl, [&](std::span<const UserPoint> h) {
+          for (std::size_t i = 0; i < h.size(); ++i) to(i == 0, h[i]);
+          cairo_close_path(cr);
+        });
+        return;
+      }
+      if (v.glyph && !v.snap) {
+        // Most of a page's points: a font's outline at its snapped corner.
+        const UserPoint o = snap({v.ox, v.oy}, sx, sy);
+        for (std::size_t i = 0; i < v.pts.size(); ++i) to(i == 0, {o.x + v.pts[i].x, o.y + v.pts[i].y});
+      } else {
+        const PelStep step = pel_step(v.pel, sx, sy);
+        for (std::size_t i = 0; i < v.pts.size(); ++i) to(i == 0, placed(v, i, sx, sy, step, true));
       }
       cairo_close_path(cr);
     });

@@ -49,7 +49,7 @@ struct Paint {
                                  // rounds it to its pixels (pel_pixels)
   std::int32_t bitmap = -1;      // mask fills: index into Display::bitmaps
   float mw = 0, mh = 0;          // mask fills: the mask size, user units, signed
-  float mx = 0, my = 0;          // mask fills: where a tile starts, user units
+  float mx = 0, my = 0;          // mask fills: where a tile starts, user units, not snapped
   std::uint8_t turn = 0;         // mask fills: quarter turns of the tiles, counter-clockwise
   friend constexpr bool operator==(const Paint&, const Paint&) = default;
 };
@@ -70,13 +70,41 @@ struct Pt {
 struct Outline {
   std::vector<Pt> pts;
   std::vector<std::uint32_t> cend;  // end of each contour in pts
+  bool snap = false;                // pixel-bound shapes (mosaics, line drawing, a pattern's
+                                    // characters): the painter snaps each point as it snaps the corner
+};
+
+/// How the painter places a point of a contour (Display::how): snapped to the corner of a
+/// pixel of its surface unless loose, then moved by the contour's pel, rounded up to whole
+/// pixels, once along each axis that a bit names.
+namespace how {
+constexpr std::uint8_t loose = 1;  // as it is: a point that the flattening of a curve made
+constexpr std::uint8_t east = 2, west = 4, north = 8, south = 16;  // a pel to the right, left, up, down
+}  // namespace how
+
+/// The pel of a contour's moves, fixed point, both sides at least 0: the painter rounds each
+/// up to whole pixels of its surface (pel_pixels).
+struct PelSize {
+  std::int32_t w = 0, h = 0;
+  friend constexpr bool operator==(const PelSize&, const PelSize&) = default;
+};
+
+/// A line texture as the painter draws it: the pieces of an outline that the texture turns
+/// on, or its gaps, each the pel swept along it, measured in pels rounded up to the pixels
+/// of the surface, as a terminal counts them on its own.
+struct LineTexture {
+  std::int32_t pw = 0, ph = 0;  // the pel as DOMAIN gave it, signed
+  std::uint8_t texture = 1;     // 1 dotted, 2 dashed, 3 dot-dash
+  bool on = true;               // the pieces it turns on, else its gaps
+  bool closed = false;          // the last point joins the first
+  friend constexpr bool operator==(const LineTexture&, const LineTexture&) = default;
 };
 
 /// A character drawn: an outline that the display list shares, with its field's corner here.
 struct GlyphUse {
   std::uint32_t outline;  // index into Display::outlines
-  double x, y;            // the corner, user units, not snapped: the painter snaps it to its
-                          // pixels; a point is drawn at float(corner + point)
+  float x, y;             // the corner, user units, not snapped: the painter snaps it to its
+                          // pixels. The page's fixed point and its sums fit a float exactly.
 };
 
 /// One drawn object: closed contours filled with a paint, or the whole display cleared.
@@ -109,15 +137,22 @@ struct Event {
 
 /// The display list of a page.
 struct Display {
-  std::vector<Pt> pts;               // points of the contours kept as points
+  std::vector<Pt> pts;               // points of the contours kept as points, user units, not snapped
+  std::vector<std::uint8_t> how;     // for each point of pts, how the painter places it (how::)
   std::vector<std::uint32_t> cend;   // for each contour, the end of its points in pts (none for a glyph)
-  std::vector<std::uint32_t> glyph;  // for each contour, the glyph it stands for, all its contours: an
-                                     // index into uses, or no_glyph
+  std::vector<std::uint32_t> ref;    // for each contour: the glyph it stands for, all its contours (an
+                                     // index into uses); pel_ref + the index into pels of the pel its
+                                     // points move by; texture_ref + the index into textures of the
+                                     // line texture its points are an outline of; or no_ref
+  std::vector<PelSize> pels;         // pels of contours, shared
+  std::vector<LineTexture> textures; // line textures of outlines, shared
   std::vector<GlyphUse> uses;        // glyphs drawn
   std::vector<std::shared_ptr<const Outline>> outlines;  // shared by the glyphs
   std::unordered_map<const Outline*, std::uint32_t> outline_index;  // where each is in outlines
   std::size_t points = 0;            // in all contours, glyphs' included
-  static constexpr std::uint32_t no_glyph = UINT32_MAX;
+  static constexpr std::uint32_t no_ref = UINT32_MAX;
+  static constexpr std::uint32_t pel_ref = 2u << 30, texture_ref = 3u << 30, kind = 3u << 30;
+  static constexpr bool is_glyph(std::uint32_t ref) { return (ref & kind) == 0; }
   std::vector<std::uint32_t> at;     // for each contour, the page's clock when it was drawn
   std::vector<Event> events;         // pauses, colour-map changes and clears since the page began
   std::uint32_t cleared = 0;         // the page's clock at the clear that the shapes start with
@@ -129,22 +164,45 @@ struct Display {
   std::uint64_t cost = 0;            // work spent since the start, in budget units (budget.h)
 };
 
-/// Calls fn(points, x, y) for each contour that contour k of d stands for, whose points are
-/// float(x + point.x), float(y + point.y): its own points at (0, 0), or a glyph's outline at
-/// the glyph's corner, not snapped.
+/// A contour as the painter takes it: its points, how each is placed (empty for a glyph's:
+/// each at the corner as it is, or snapped if the outline snaps), the glyph's corner, which
+/// the painter snaps, and the pel that the points move by.
+struct ContourView {
+  std::span<const Pt> pts;
+  std::span<const std::uint8_t> how;
+  double ox = 0, oy = 0;
+  bool glyph = false;
+  bool snap = false;  // a glyph whose outline snaps
+  PelSize pel;
+  const LineTexture* texture = nullptr;  // an outline that the painter textures
+};
+
+/// Calls fn(view) for each contour that contour k of d stands for: its own, or each of a
+/// glyph's outline at the glyph's corner.
 template <class Fn>
-void for_points(const Display& d, std::uint32_t k, Fn fn) {
-  const std::uint32_t g = d.glyph[k];
-  if (g == Display::no_glyph) {
+void for_contours(const Display& d, std::uint32_t k, Fn fn) {
+  const std::uint32_t g = d.ref[k];
+  if (!Display::is_glyph(g)) {
     const std::uint32_t b = k == 0 ? 0 : d.cend[k - 1];
-    fn(std::span<const Pt>{d.pts.data() + b, d.cend[k] - b}, 0.0, 0.0);
+    ContourView v;
+    v.pts = {d.pts.data() + b, d.cend[k] - b};
+    v.how = {d.how.data() + b, d.cend[k] - b};
+    if (g != Display::no_ref && (g & Display::kind) == Display::pel_ref) v.pel = d.pels[g & ~Display::kind];
+    if (g != Display::no_ref && (g & Display::kind) == Display::texture_ref) v.texture = &d.textures[g & ~Display::kind];
+    fn(v);
     return;
   }
   const GlyphUse& u = d.uses[g];
   const Outline& o = *d.outlines[u.outline];
   std::uint32_t b = 0;
   for (const std::uint32_t e : o.cend) {
-    fn(std::span<const Pt>{o.pts.data() + b, e - b}, u.x, u.y);
+    ContourView v;
+    v.pts = {o.pts.data() + b, e - b};
+    v.ox = u.x;
+    v.oy = u.y;
+    v.glyph = true;
+    v.snap = o.snap;
+    fn(v);
     b = e;
   }
 }
@@ -197,9 +255,8 @@ using Screen = void (*)(Render& r, void* ctx);
 struct Fonts;
 
 /// What a character's outline depends on besides its position: the character, its field
-/// and pel, and the grid it is made on. A letter of a font is made on the reference grid,
-/// whatever the picture; a mosaic or line-drawing character snaps its corners to the pixels
-/// and rounds its pel up to them, so it is made on the picture's, or a pattern's cells.
+/// and pel, and the grid it is made on: the reference grid whatever the picture, or a
+/// pattern's cells.
 struct GlyphKey {
   int set, code, accent;
   std::int32_t w, h;    // the character field
@@ -208,8 +265,8 @@ struct GlyphKey {
   int rotation;
   bool proportional;    // letters from the proportional face
   bool separated;
-  std::int32_t gx, gy;  // the grid: a pattern's cells per unit both ways, the picture's size
-                        // in pixels, or 0 for the reference grid
+  std::int32_t gx, gy;  // the grid: a pattern's cells per unit both ways, or 0 for the
+                        // reference grid
   friend constexpr bool operator==(const GlyphKey&, const GlyphKey&) = default;
 };
 struct GlyphHash {
@@ -270,7 +327,7 @@ struct Render {
 
   Fonts* fonts = nullptr;           // the run's fonts, borrowed; without them no character is drawn
   Glyphs glyphs;                    // outlines already made, kept from page to page
-  int cells = 0;                    // the grid drawn on: a pattern's cells per unit, 0 the picture's pixels
+  int cells = 0;                    // the grid drawn on: a pattern's cells per unit, 0 the reference grid
   std::uint64_t now = 0;            // the page's clock, milliseconds of play: when the bytes of what is
                                     // being executed have arrived (a macro's when its call has), plus
                                     // the pauses of WAIT before it

@@ -625,31 +625,55 @@ TEST(Render, KanjiGlyphs) {
   EXPECT_GT(differ, 40);
 }
 
-// A font's letters are made once in user units and placed where the page puts them, whatever
-// the picture's size; a mosaic snaps its blocks to the picture's pixels, so a picture of
-// another size makes its own.
-TEST(Render, LettersDoNotDependOnThePictureSize) {
-  const auto page = assemble("NSR\nAPS 10 0\nTYPE \"Ag\nMOSAIC 0x7f\n");
-  Render r;
-  r.fonts = test_fonts;
-  auto outlines = [&](int w, int h) {
-    r.opt.width = w;
-    r.opt.height = h;
-    start(r);
-    interpret(r, page);
-    std::vector<std::tuple<const Outline*, double, double>> v;
-    for (const GlyphUse& u : r.d.uses) v.emplace_back(r.d.outlines[u.outline].get(), u.x, u.y);
-    return v;
+// The display list is the page's drawing in user units, whatever the picture: made for 640
+// and for 4096 pixels across, every point, how it is placed, every glyph and pattern is the
+// same, and a glyph's outline is made once for both.
+TEST(Render, TheDrawingDoesNotDependOnThePictureSize) {
+  const std::vector<std::string_view> pages{
+      "NSR\nDOMAIN 0 2 0 (3,2)\nPSETA (10,10)\nLINEA (200,37) (13,150)\nPOINTA (7,7)\n",
+      "NSR\nDOMAIN 0 2 0 (2,2)\nTEXTURE 0 0 3\nPSETA (20,100)\nARCL (40,40) (40,-40) (40,40)\nARCF (33,-20) (40,9)\n",
+      "NSR\nTEXTURE 2 1 1\nSELECTCOLOR 7 8\nPSETA (100,100)\nARCF (40,0)\nPOLYF (30,70) (-50,12)\n",
+      "NSR\nUNDERLINESTART\nAPS 10 0\nMOSAIC 0x7f 0x35\nTYPE \" Ag\nSUPPLEMENT 0x56 0x5a 0x65\n",
+      "NSR\nDEFDRCS 0x21\nPSETA (0,0)\nRECTF (163,128)\nEND\nAPS 10 0\nDRCS 0x21 0x21\n",
+      "NSR\nFIELD (0,100) (64,20)\nSCROLLON\nAPD\nTYPE \"ab\nAPR\nAPD\nTYPE \"cd\nAPR\nAPD\n",
   };
-  const auto small = outlines(640, 480);
-  const std::size_t made = r.glyphs.map.size();
-  const auto large = outlines(4096, 3072);
-  ASSERT_EQ(3u, small.size());
-  ASSERT_EQ(3u, large.size());
-  EXPECT_EQ(small[0], large[0]);
-  EXPECT_EQ(small[1], large[1]);
-  EXPECT_NE(std::get<0>(small[2]), std::get<0>(large[2]));
-  EXPECT_EQ(made + 1, r.glyphs.map.size());
+  for (const std::string_view src : pages) {
+    SCOPED_TRACE(src);
+    const auto page = assemble(src);
+    Render r;
+    r.fonts = test_fonts;
+    auto made = [&](int w, int h) {
+      r.opt.width = w;
+      r.opt.height = h;
+      start(r);
+      interpret(r, page);
+      return r.d;
+    };
+    const Display a = made(640, 480);
+    const std::size_t outlines = r.glyphs.map.size();
+    const Display b = made(4096, 3072);
+    EXPECT_EQ(outlines, r.glyphs.map.size());
+    ASSERT_EQ(a.pts.size(), b.pts.size());
+    for (std::size_t i = 0; i < a.pts.size(); ++i) {
+      EXPECT_EQ(a.pts[i].x, b.pts[i].x);
+      EXPECT_EQ(a.pts[i].y, b.pts[i].y);
+    }
+    EXPECT_EQ(a.how, b.how);
+    EXPECT_EQ(a.cend, b.cend);
+    EXPECT_EQ(a.ref, b.ref);
+    EXPECT_EQ(a.pels, b.pels);
+    ASSERT_EQ(a.uses.size(), b.uses.size());
+    for (std::size_t i = 0; i < a.uses.size(); ++i) {
+      EXPECT_EQ(a.outlines[a.uses[i].outline], b.outlines[b.uses[i].outline]);
+      EXPECT_EQ(a.uses[i].x, b.uses[i].x);
+      EXPECT_EQ(a.uses[i].y, b.uses[i].y);
+    }
+    EXPECT_EQ(a.paints, b.paints);
+    ASSERT_EQ(a.bitmaps.size(), b.bitmaps.size());
+    for (std::size_t i = 0; i < a.bitmaps.size(); ++i) EXPECT_EQ(a.bitmaps[i].bits, b.bitmaps[i].bits);
+    ASSERT_EQ(a.shapes.size(), b.shapes.size());
+    EXPECT_FALSE(a.shapes.empty());
+  }
 }
 
 // A hatching keeps its pel as the page gave it; the painter rounds it up to the pixels of

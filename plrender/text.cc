@@ -135,9 +135,7 @@ void row(Render& r, bool down) {
   const bool leaves = inside && (down ? cd.hi + step > fd.hi : cd.lo - step < fd.lo);
   if (leaves && t.scroll) {
     // The contents move the other way; the cursor stays on its row.
-    const UserPoint lo = at(r, f.x0, f.y0), hi = at(r, f.x1, f.y1);
-    const UserPoint o = at(r, 0, 0), s = at(r, -d.x * step, -d.y * step);
-    scroll(r, lo, hi, {s.x - o.x, s.y - o.y}, black_or_background(r));
+    scroll(r, unsnapped(f.x0, f.y0), unsnapped(f.x1, f.y1), unsnapped(-d.x * step, -d.y * step), black_or_background(r));
     return;
   }
   if (leaves && !down) {
@@ -292,10 +290,6 @@ constexpr std::size_t max_glyph_points = std::size_t{1} << 23;
 using SurfaceHold = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using CairoHold = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
-// The reference grid, on which a font's letters are made whatever the picture: the default
-// picture's pixels, so that its pictures keep their glyphs point for point.
-constexpr double ref_xscale = 640, ref_yscale = 480 * 1.28;
-
 // The outline of a character in the present field, its corner at (0, 0), made once. In
 // proportional spacing its letters come from the proportional face, and the ink is fitted
 // to its cell.
@@ -304,13 +298,10 @@ const std::shared_ptr<const Outline>& outline_of(Render& r, const Char& c, bool 
   if (r.fonts == nullptr) return none;
   const Text& t = r.t;
   const bool pel = uses_pel(c);
-  // A pattern's characters are made on its cells, the pixel-bound ones on the picture's.
-  const bool own_grid = r.cells != 0 || pel;
-  const std::int32_t gx = r.cells != 0 ? r.cells : pel ? r.opt.width : 0;
-  const std::int32_t gy = r.cells != 0 ? r.cells : pel ? r.opt.height : 0;
+  // Made on the grid, whatever the picture: the reference grid, or a pattern's cells.
   const GlyphKey key{c.set, c.code, c.accent, t.cw, t.ch, pel ? r.g.pw : 0, pel ? r.g.ph : 0,
                      static_cast<std::int32_t>(cell), t.rotation, proportional,
-                     c.set == nc::set_mosaic && t.underline, gx, gy};
+                     c.set == nc::set_mosaic && t.underline, r.cells, r.cells};
   Glyphs& gs = r.glyphs;
   // Outlines of large fields run to many points: the points bound the memory too.
   if (gs.map.size() >= 8192 || gs.points >= max_glyph_points) {
@@ -322,7 +313,7 @@ const std::shared_ptr<const Outline>& outline_of(Render& r, const Char& c, bool 
   const SurfaceHold s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
   const CairoHold cr(cairo_create(s.get()), cairo_destroy);
   // The grid's scale, so that curves flatten to its pixels and shapes meet on them; y up.
-  const double sx = own_grid ? xscale(r) : ref_xscale, sy = own_grid ? yscale(r) : ref_yscale;
+  const double sx = grid_x(r), sy = grid_y(r);
   cairo_matrix_t m;
   cairo_matrix_init(&m, sx, 0, 0, -sy, 0, 0);
   cairo_set_matrix(cr.get(), &m);
@@ -339,6 +330,9 @@ const std::shared_ptr<const Outline>& outline_of(Render& r, const Char& c, bool 
     glyph_path(*r.fonts, cr.get(), c.set, c.code, f, p, separated);
   }
   take_path(cr.get(), o);
+  // Shapes whose corners sit on the grid's pixels sit on the painter's, and a pattern's
+  // characters on its cells.
+  o.snap = pel || r.cells != 0;
   // Shapes reach the field's edges to join their neighbours; only a font's ink is fitted.
   if (cell > 0 && !pel && !o.pts.empty()) fit(o, t, static_cast<double>(cell) / unit - 1 / sx);
   budget::spend(r, budget::glyph + budget::times(o.pts.size(), budget::glyph_point));
@@ -353,7 +347,7 @@ std::array<UserPoint, 4> quad(const Render& r, V c, int64_t u0, int64_t u1, int6
   const std::array<std::array<int64_t, 2>, 4> uv{{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}};
   for (std::size_t i = 0; i < 4; ++i) {
     const V p = c + turn(q, uv[i][0], uv[i][1]);
-    out[i] = at(r, p.x, p.y);
+    out[i] = unsnapped(p.x, p.y);
   }
   return out;
 }
@@ -363,7 +357,7 @@ void drcs(Render& r, V c, const Measure& m, int bitmap, Ink on, Ink off) {
   Bitmap& b = r.d.bitmaps[static_cast<std::size_t>(bitmap)];
   b.used = true;
   const V o = c + turn(r.t.rotation, m.shift, 0);
-  const UserPoint po = at(r, o.x, o.y);
+  const UserPoint po = unsnapped(o.x, o.y);
   Paint p;
   p.fg = on;
   p.bg = off;
@@ -420,14 +414,16 @@ void draw(Render& r, const Char& ch, const Measure& m) {
     }
   }
   if (t.underline && c.set != nc::set_mosaic) {
-    // One pel thick along the bottom, the pel's height turned with the field.
-    const bool upright = t.rotation % 2 == 0;
-    const UserPoint pl = upright ? pel(r, g.pw, g.ph) : pel(r, g.ph, g.pw);
-    const double side = upright ? std::fabs(pl.y) : std::fabs(pl.x);
-    const int64_t v = std::max<int64_t>(1, std::llround(side * unit));
+    // One pel thick along the bottom, the pel's height turned with the field: its top
+    // corners move by the pel, which the painter rounds up to its pixels.
+    const std::array<UserPoint, 4> bottom = quad(r, cur, 0, m.width, 0, 0);
+    const std::int32_t side = g.ph < 0 ? (g.ph == INT32_MIN ? INT32_MAX : -g.ph) : g.ph;
+    static constexpr std::array<std::uint8_t, 4> up{how::north, how::west, how::south, how::east};
+    const std::uint8_t rise = up[static_cast<std::size_t>(t.rotation & 3)];
     Paint p;
     p.fg = knock ? black_or_background(r) : fg;
-    fill_quad(r, quad(r, cur, 0, m.width, 0, v), p);
+    fill_quad(r, {{vertex(bottom[0]), vertex(bottom[1]), vertex(bottom[2], rise), vertex(bottom[3], rise)}},
+              t.rotation % 2 == 0 ? PelSize{0, side} : PelSize{side, 0}, p);
   }
 }
 
