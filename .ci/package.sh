@@ -147,11 +147,12 @@ for link in $links; do
 done
 echo "install: README's $(wc -w <<<"$links") links point at installed files"
 
-# Debian's policy: a document over 4 KB is compressed, the copyright file and pictures (the
-# README's PNG and GIF) aside.
+# Debian's policy: a document over 4 KB is compressed, the copyright file, pictures (the
+# README's PNG and GIF) and HTML (the README's web page, which a browser opens as it is)
+# aside.
 check_compressed() { # label, directory that holds share/doc
   local big
-  big=$(find "$2/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright ! -name '*.png' ! -name '*.gif')
+  big=$(find "$2/share/doc" -type f -size +4k ! -name '*.gz' ! -name copyright ! -name '*.png' ! -name '*.gif' ! -name '*.html')
   [[ -z $big ]] || fail "$1: documents over 4 KB left uncompressed: ${big//$2\//}"
   echo "$1: documents over 4 KB are compressed"
 }

@@ -10,6 +10,7 @@
 
 #include "plrender/paint.h"
 #include "plrender/player_js.h"
+#include "plrender/shape.h"
 
 namespace plrender {
 namespace {
@@ -67,7 +68,8 @@ void base64(std::string& s, const unsigned char* p, std::size_t n) {
 }
 
 // Points as differences from the one before, the first from the origin.
-void points(std::string& s, std::span<const Pt> pts) {
+template <class P>
+void points(std::string& s, std::span<const P> pts) {
   std::int64_t x = 0, y = 0;
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const std::int64_t qx = fixed(pts[i].x), qy = fixed(pts[i].y);
@@ -92,6 +94,12 @@ std::uint32_t intern(HtmlDoc& h, std::string& list, std::unordered_map<std::stri
   return it->second;
 }
 
+// The pixels per unit of the picture across and up.
+double xscale(const HtmlDoc& h) { return h.width; }
+double yscale(const HtmlDoc& h) { return h.height * 1.28; }
+
+// An outline, its points placed as the painter places them on the picture: as they are, or
+// each snapped to the pixels for an outline that snaps.
 std::uint32_t outline(HtmlDoc& h, const std::shared_ptr<const Outline>& o) {
   const auto [it, added] = h.outline_index.emplace(o.get(), static_cast<std::uint32_t>(h.kept.size()));
   if (!added) return it->second;
@@ -100,11 +108,18 @@ std::uint32_t outline(HtmlDoc& h, const std::shared_ptr<const Outline>& o) {
   if (!s.empty()) s += ',';
   s += '[';
   std::uint32_t b = 0;
+  std::vector<UserPoint> at;
+  const double sx = xscale(h), sy = yscale(h);
   for (std::size_t c = 0; c < o->cend.size(); ++c) {
     const std::uint32_t e = std::min<std::uint32_t>(o->cend[c], static_cast<std::uint32_t>(o->pts.size()));
     if (c != 0) s += ',';
     s += '[';
-    points(s, {o->pts.data() + b, e > b ? e - b : 0});
+    at.clear();
+    for (std::uint32_t i = b; i < e; ++i) {
+      const Pt& p = o->pts[i];
+      at.push_back(o->snap ? UserPoint{std::round(p.x * sx) / sx, std::round(p.y * sy) / sy} : UserPoint{p.x, p.y});
+    }
+    points(s, std::span<const UserPoint>(at));
     s += ']';
     b = std::max(b, e);
   }
@@ -193,6 +208,58 @@ void put_text(Put put, void* ctx, std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+// One polygon of a contour drawn at clock at, placed.
+void polygon(std::string& s, std::uint32_t at, std::span<const UserPoint> pts) {
+  s += ",[";
+  number(s, std::int64_t{at});
+  s += ',';
+  points(s, pts);
+  s += ']';
+}
+
+// Contour c of d as the painter places it on the picture: points snapped to the corners of
+// its pixels and moved by their pel rounded up to whole ones, a line texture's pieces
+// measured in those pels, a glyph at its corner snapped; what follows is drawn the same at
+// any size, scaled.
+void contour(HtmlDoc& h, const Display& d, std::uint32_t c) {
+  std::string& s = h.scenes;
+  const double sx = xscale(h), sy = yscale(h);
+  const std::uint32_t at = d.at[c];
+  if (Display::is_glyph(d.ref[c])) {
+    const GlyphUse& u = d.uses[d.ref[c]];
+    const UserPoint o = snap({u.x, u.y}, sx, sy);
+    s += ",[";
+    number(s, std::int64_t{at});
+    s += ',';
+    number(s, std::int64_t{outline(h, d.outlines[u.outline])});
+    s += ',';
+    number(s, fixed(o.x));
+    s += ',';
+    number(s, fixed(o.y));
+    s += ']';
+    return;
+  }
+  for_contours(d, c, [&](const ContourView& v) {
+    if (v.pts.empty()) return;
+    std::vector<UserPoint> pts;
+    if (v.texture != nullptr) {
+      for (std::size_t i = 0; i < v.pts.size(); ++i) pts.push_back(placed(v, i, sx, sy, {}, true));
+      const LineTexture& t = *v.texture;
+      const PelStep step = pel_step({t.pw, t.ph}, sx, sy);
+      const UserPoint pl{t.pw < 0 ? -step.x : step.x, t.ph < 0 ? -step.y : step.y};
+      texture_hulls(pts, t, pl, [&](std::span<const UserPoint> hull) { polygon(s, at, hull); });
+      return;
+    }
+    const PelStep step = pel_step(v.pel, sx, sy);
+    for (std::size_t i = 0; i < v.pts.size(); ++i) pts.push_back(placed(v, i, sx, sy, step, true));
+    polygon(s, at, pts);
+  });
+}
+
+}  // namespace
+
 void add_scene(HtmlDoc& h, const Display& d, std::uint64_t start_ms) {
   h.blinks = blink_processes(d);
   std::string& s = h.scenes;
@@ -231,25 +298,7 @@ void add_scene(HtmlDoc& h, const Display& d, std::uint64_t start_ms) {
     number(s, std::int64_t{paint(h, d, d.paints[sh.paint])});
     s += ',';
     number(s, std::int64_t{(sh.evenodd ? 1 : 0) | (sh.clear ? 2 : 0)});
-    for (std::uint32_t c = sh.c0; c < sh.c1 && !sh.clear; ++c) {
-      s += ",[";
-      number(s, std::int64_t{d.at[c]});
-      const std::uint32_t g = d.glyph[c];
-      if (g != Display::no_glyph) {
-        const GlyphUse& u = d.uses[g];
-        s += ',';
-        number(s, std::int64_t{outline(h, d.outlines[u.outline])});
-        s += ',';
-        number(s, fixed(u.x));
-        s += ',';
-        number(s, fixed(u.y));
-      } else {
-        const std::uint32_t b = c == 0 ? 0 : d.cend[c - 1];
-        s += ',';
-        points(s, {d.pts.data() + b, d.cend[c] - b});
-      }
-      s += ']';
-    }
+    for (std::uint32_t c = sh.c0; c < sh.c1 && !sh.clear; ++c) contour(h, d, c);
     s += ']';
     // The shape that passes the bound, and all after it, are left out.
     if (bytes(h) > h.max) {

@@ -18,6 +18,9 @@
 //               "#before"], d: shapes [paint, flags (1 even-odd, 2 clear), contour...]}; a
 //               contour is [at, x0, y0, dx1, dy1, ...] of points, or [at, outline, x, y]: a
 //               glyph at its corner
+// Points and corners come placed as the painter places them on a picture of w by h (snapped
+// to its pixels, moved by pels rounded up to them, line textures cut into their pieces), so
+// that at that size the player has only to fill them.
 #pragma once
 
 #include <cstdint>

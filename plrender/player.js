@@ -31,9 +31,6 @@
     return out;
   }
 
-  // C's round: halves away from zero.
-  function round(v) { return v < 0 ? -Math.floor(-v + 0.5) : Math.floor(v + 0.5); }
-
   // The colour map at clock t: the scene's map with its colour events after t undone.
   function mapAt(scene, t) {
     const m = scene.map.slice();
@@ -134,13 +131,13 @@
   window.addEventListener('resize', function () { if (fit) layout(); });
 
   // A contour as a path in device pixels: y up from the bottom, 0.78125 of the unit to the
-  // top, a glyph's corner snapped to the pixels as the painter snaps it.
+  // top. Its points come placed on the pixels of the page's size, where they are what the
+  // painter fills; at another size the same drawing is scaled.
   function contourPath(c) {
     const sx = width, sy = height * 1.28;
     const p = new Path2D();
     if (c.length === 4) {
-      const ox = round(c[2] / Q * sx) / sx, oy = round(c[3] / Q * sy) / sy;
-      for (const pts of outlines[c[1]]) polygon(p, pts, ox, oy, sx, sy);
+      for (const pts of outlines[c[1]]) polygon(p, pts, c[2] / Q, c[3] / Q, sx, sy);
     } else {
       polygon(p, undelta(c.slice(1)), 0, 0, sx, sy);
     }
