@@ -349,16 +349,23 @@ bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name
   return failed;
 }
 
+// A fresh page from f with one of the interpreter's hooks set to fn and ctx while it runs;
+// true when f failed to read.
+bool interpret_fresh(Render& r, Job& job, std::FILE* f, Screen Options::*hook, void* Options::*hook_ctx, Screen fn,
+                     void* ctx) {
+  start(r);
+  r.opt.*hook = fn;
+  r.opt.*hook_ctx = ctx;
+  const bool failed = !interpret_page(r, job, f);
+  r.opt.*hook = nullptr;
+  r.opt.*hook_ctx = nullptr;
+  return failed;
+}
+
 // Interprets the page from f through a show; true when f failed to read. The screens before
 // a read error are taken, the one it cut short is not.
 bool run_show(Render& r, Job& job, std::FILE* f, Show& s) {
-  start(r);
-  r.opt.screen = screen;
-  r.opt.screen_ctx = &s;
-  const bool failed = !interpret_page(r, job, f);
-  r.opt.screen = nullptr;
-  r.opt.screen_ctx = nullptr;
-  return failed;
+  return interpret_fresh(r, job, f, &Options::screen, &Options::screen_ctx, screen, &s);
 }
 
 // The final screen is taken when the page ended whole and it differs; a page that never drew
@@ -411,12 +418,7 @@ bool animation(Render& r, Job& job, std::FILE* f, const char* label, const char*
   p.max_cost = budget::times(r.opt.max_cost, 16);
   // Played once, the last picture stays; looping, it stays a while before the page starts again.
   p.hold = job.once ? frame_ms : 5000;
-  start(r);
-  r.opt.scene = scene;
-  r.opt.scene_ctx = &p;
-  const bool failed = !interpret_page(r, job, f);
-  r.opt.scene = nullptr;
-  r.opt.scene_ctx = nullptr;
+  const bool failed = interpret_fresh(r, job, f, &Options::scene, &Options::scene_ctx, scene, &p);
   const std::uint64_t tail =
       job.tail >= 0 ? std::uint64_t(job.tail) * 100 : blink_tail(blink_processes(r.d));
   const std::uint64_t end = finish(p, r, tail);

@@ -290,7 +290,7 @@ struct PelMoves {
   PelSize size;
   std::uint8_t lo_x, hi_x, lo_y, hi_y;  // the moves of the left, right, bottom and top sides
 };
-PelMoves moves(std::int32_t pw, std::int32_t ph) {
+PelMoves pel_moves(std::int32_t pw, std::int32_t ph) {
   const auto mag = [](std::int32_t v) { return v < 0 ? (v == INT32_MIN ? INT32_MAX : -v) : v; };
   PelMoves m{{mag(pw), mag(ph)}, 0, how::east, 0, how::north};
   if (pw < 0) {
@@ -481,14 +481,14 @@ Ink black_or_background(const Render& r) {
 
 void point(Render& r, UserPoint p, std::int32_t pw, std::int32_t ph) {
   Builder b(r, plain(drawing_ink(r)), false);
-  const PelMoves m = moves(pw, ph);
+  const PelMoves m = pel_moves(pw, ph);
   b.contour(rect(vertex(p), m), m.size);
 }
 
 void outline(Render& r, std::span<const Vertex> pts, bool closed, bool curve) {
   if (pts.empty()) return;
   const UserPoint pl = pel(r, r.g.pw, r.g.ph);
-  const PelMoves pm = moves(r.g.pw, r.g.ph);
+  const PelMoves pm = pel_moves(r.g.pw, r.g.ph);
   const int tex = r.g.linetex & 3;
   if (tex != 0) {
     // The painter counts the texture's pels at its own; an outline that the box cuts is
@@ -529,7 +529,7 @@ void outline(Render& r, std::span<const Vertex> pts, bool closed, bool curve) {
 
 void area(Render& r, std::span<const Vertex> poly, bool chord, bool convex) {
   if (poly.empty()) return;
-  const PelMoves pm = moves(r.g.pw, r.g.ph);
+  const PelMoves pm = pel_moves(r.g.pw, r.g.ph);
   const Paint fp = fill_paint(r);
   // A mask painted through keeps its pattern: a new definition takes a new bitmap.
   if (fp.bitmap >= 0 && static_cast<std::size_t>(fp.bitmap) < r.d.bitmaps.size())
