@@ -318,23 +318,35 @@ void report_bounds(const Render& r, Job& job, const char* label) {
   }
 }
 
+// A fresh page from f with one of the interpreter's hooks set to fn and ctx while it runs;
+// true when f failed to read.
+bool interpret_fresh(Render& r, Job& job, std::FILE* f, Screen Options::*hook, void* Options::*hook_ctx, Screen fn,
+                     void* ctx) {
+  start(r);
+  r.opt.*hook = fn;
+  r.opt.*hook_ctx = ctx;
+  const bool failed = !interpret_page(r, job, f);
+  r.opt.*hook = nullptr;
+  r.opt.*hook_ctx = nullptr;
+  return failed;
+}
+
 // One page from f to the picture named, or to standard output for nullptr (and no claim);
 // true when f failed to read. The page is read whole before its picture opens: an input
 // that fails to read gives none.
 bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name, const Claim* claim) {
-  start(r);
   std::unique_ptr<HtmlDoc> doc;
+  bool failed = false;
   if (job.format == Format::html) {
     doc = std::make_unique<HtmlDoc>();
     doc->width = r.opt.width;
     doc->height = r.opt.height;
-    r.opt.scene = html_scene;
-    r.opt.scene_ctx = doc.get();
+    failed = interpret_fresh(r, job, f, &Options::scene, &Options::scene_ctx, html_scene, doc.get());
+    html_end(*doc, r);
+  } else {
+    start(r);
+    failed = !interpret_page(r, job, f);
   }
-  const bool failed = !interpret_page(r, job, f);
-  r.opt.scene = nullptr;
-  r.opt.scene_ctx = nullptr;
-  if (doc) html_end(*doc, r);
   if (!failed && claim != nullptr) job.claims.emplace(claim->file, *claim);
   const bool open = !failed && open_picture(job, name);
   report_bounds(r, job, label);
@@ -346,19 +358,6 @@ bool page(Render& r, Job& job, std::FILE* f, const char* label, const char* name
     job.index.push_back({std::string(l.substr(cli::last_component(l))), std::string(n.substr(cli::last_component(n))),
                          still_png(r.d, 160, 120)});
   }
-  return failed;
-}
-
-// A fresh page from f with one of the interpreter's hooks set to fn and ctx while it runs;
-// true when f failed to read.
-bool interpret_fresh(Render& r, Job& job, std::FILE* f, Screen Options::*hook, void* Options::*hook_ctx, Screen fn,
-                     void* ctx) {
-  start(r);
-  r.opt.*hook = fn;
-  r.opt.*hook_ctx = ctx;
-  const bool failed = !interpret_page(r, job, f);
-  r.opt.*hook = nullptr;
-  r.opt.*hook_ctx = nullptr;
   return failed;
 }
 
