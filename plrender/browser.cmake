@@ -29,14 +29,7 @@ if(NOT viewer)
   return()
 endif()
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
-  if(NOT rc EQUAL 0)
-    list(JOIN ARGN " " cmd)
-    message(FATAL_ERROR "${cmd}: status ${rc}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -72,11 +65,6 @@ else()
   if(VIEWER STREQUAL "rsvg")
     run(${viewer} -o ${WORK}/shown.png ${WORK}/page.svg)
   else()
-    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(sandbox)
-    if(uid STREQUAL "0")
-      set(sandbox --no-sandbox)  # Chromium refuses to run as root with its sandbox
-    endif()
     run(${viewer} ${sandbox} --headless --disable-gpu --no-first-run --disable-background-networking
         --disable-component-update --disable-sync --user-data-dir=${WORK}/profile
         --screenshot=${WORK}/shown.png --window-size=${w},${h} --hide-scrollbars

@@ -34,20 +34,8 @@ if(NOT chromium)
   message("SKIPPED: chromium is not installed")
   return()
 endif()
-execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(sandbox)
-if(uid STREQUAL "0")
-  set(sandbox --no-sandbox)  # Chromium refuses to run as root with its sandbox
-endif()
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
-  if(NOT rc EQUAL 0)
-    list(JOIN ARGN " " cmd)
-    message(FATAL_ERROR "${cmd}: status ${rc}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 # Chromium on url: a screenshot into png, or with DOM the document as it then stands into out.
 # Each run has a profile of its own: one still shutting down would take over the next run's
