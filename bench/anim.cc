@@ -5,7 +5,6 @@
 // frames are from the pictures (mean difference of a channel, levels of 255).
 //   anim_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
-#include <gif_lib.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "plrender/anim.h"
+#include "plrender/gif_frames.h"
 #include "plrender/glyph.h"
 #include "plrender/render.h"
 
@@ -81,52 +81,29 @@ std::string encode(const Page& p, Motion m, int method, float effort, plrender::
   return out;
 }
 
-struct Reader {
-  const std::string* data;
-  std::size_t pos;
-};
-int read_gif(GifFileType* g, GifByteType* buf, int n) {
-  auto* r = static_cast<Reader*>(g->UserData);
-  const std::size_t k = std::min(static_cast<std::size_t>(n), r->data->size() - r->pos);
-  std::memcpy(buf, r->data->data() + r->pos, k);
-  r->pos += k;
-  return static_cast<int>(k);
-}
-
 // The mean difference of a channel between the GIF's frames, composed, and the distinct
 // pictures they stand for; the worst frame's in worst.
 double gif_difference(const std::string& gif, const Page& p, double& worst) {
-  Reader rd{&gif, 0};
-  int err = 0;
-  GifFileType* g = DGifOpen(&rd, read_gif, &err);
   worst = 0;
-  if (g == nullptr || DGifSlurp(g) != GIF_OK) return -1;
+  const plrender::GifFrames g = plrender::read_gif_frames(gif);
+  if (!g.ok || g.w != 640 || g.h != 480) return -1;
   std::vector<const Frame*> distinct;
   for (const Frame& f : p.frames)
     if (distinct.empty() || *distinct.back() != f) distinct.push_back(&f);
-  Frame canvas(640 * 480, 0);
   double sum = 0;
-  int compared = 0;
-  for (int i = 0; i < g->ImageCount && static_cast<std::size_t>(compared) < distinct.size(); ++i) {
-    const SavedImage& s = g->SavedImages[i];
-    const GifImageDesc& id = s.ImageDesc;
-    for (int y = 0; y < id.Height; ++y)
-      for (int x = 0; x < id.Width; ++x) {
-        const GifColorType c = id.ColorMap->Colors[s.RasterBits[y * id.Width + x]];
-        canvas[static_cast<std::size_t>((id.Top + y) * 640 + id.Left + x)] =
-            std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue;
-      }
-    const Frame& want = *distinct[static_cast<std::size_t>(compared++)];
+  std::size_t compared = 0;
+  for (const plrender::GifFrame& f : g.frames) {
+    if (compared == distinct.size()) break;
+    const Frame& want = *distinct[compared++];
     double d = 0;
     for (std::size_t k = 0; k < want.size(); ++k)
       for (int sh = 0; sh < 24; sh += 8)
-        d += std::abs(static_cast<int>((want[k] >> sh) & 255) - static_cast<int>((canvas[k] >> sh) & 255));
+        d += std::abs(static_cast<int>((want[k] >> sh) & 255) - static_cast<int>((f.pixels[k] >> sh) & 255));
     d /= 3.0 * static_cast<double>(want.size());
     worst = std::max(worst, d);
     sum += d;
   }
-  DGifCloseFile(g, &err);
-  return compared > 0 ? sum / compared : -1;
+  return compared > 0 ? sum / static_cast<double>(compared) : -1;
 }
 
 void encode_page(benchmark::State& state, const Page* p, Motion m, int method, float effort) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plrender/anim.h"
+#include "plrender/gif_frames.h"
 #include "plrender/render.h"
 #include "plrender/test_fonts.h"
 
@@ -62,54 +63,18 @@ struct Decoded {
   std::vector<std::array<int, 4>> boxes;  // GIF: each image's left, top, width, height
 };
 
-struct Reader {
-  const std::string* data;
-  std::size_t pos;
-};
-int read_gif(GifFileType* g, GifByteType* buf, int n) {
-  auto* r = static_cast<Reader*>(g->UserData);
-  const std::size_t k = std::min(static_cast<std::size_t>(n), r->data->size() - r->pos);
-  std::memcpy(buf, r->data->data() + r->pos, k);
-  r->pos += k;
-  return static_cast<int>(k);
-}
-
 Decoded decode_gif(const std::string& bytes, int w = W, int h = H) {
   Decoded d;
-  Reader rd{&bytes, 0};
-  int err = 0;
-  GifFileType* g = DGifOpen(&rd, read_gif, &err);
-  EXPECT_NE(nullptr, g);
-  if (g == nullptr) return d;
-  EXPECT_EQ(GIF_OK, DGifSlurp(g));
-  EXPECT_EQ(w, g->SWidth);
-  EXPECT_EQ(h, g->SHeight);
-  Frame canvas(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  for (int i = 0; i < g->ImageCount; ++i) {
-    const SavedImage& s = g->SavedImages[i];
-    for (int e = 0; i == 0 && e < s.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& b = s.ExtensionBlocks[e];
-      if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
-          std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0)
-        d.loops = true;
-    }
-    GraphicsControlBlock gcb;
-    EXPECT_EQ(GIF_OK, DGifSavedExtensionToGCB(g, i, &gcb));
-    EXPECT_EQ(DISPOSE_DO_NOT, gcb.DisposalMode);
-    const GifImageDesc& id = s.ImageDesc;
-    d.boxes.push_back({id.Left, id.Top, id.Width, id.Height});
-    const ColorMapObject* map = id.ColorMap != nullptr ? id.ColorMap : g->SColorMap;
-    EXPECT_NE(nullptr, map);
-    if (map == nullptr) break;
-    for (int y = 0; y < id.Height; ++y)
-      for (int x = 0; x < id.Width; ++x) {
-        const GifColorType c = map->Colors[s.RasterBits[y * id.Width + x]];
-        canvas[static_cast<std::size_t>((id.Top + y) * w + id.Left + x)] =
-            std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue;
-      }
-    d.frames.push_back({canvas, static_cast<std::uint64_t>(gcb.DelayTime) * 10});
+  const GifFrames g = read_gif_frames(bytes);
+  EXPECT_TRUE(g.ok);
+  EXPECT_EQ(w, g.w);
+  EXPECT_EQ(h, g.h);
+  d.loops = g.loops;
+  for (const GifFrame& f : g.frames) {
+    EXPECT_EQ(DISPOSE_DO_NOT, f.disposal);
+    d.boxes.push_back(f.box);
+    d.frames.push_back({f.pixels, f.ms});
   }
-  DGifCloseFile(g, &err);
   return d;
 }
 
